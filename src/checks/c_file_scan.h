@@ -1,0 +1,19 @@
+// The C file scan: lists the quoted keyword of every line on which
+// "checkstring" comes before the first double quote.
+#pragma once
+
+#include <string_view>
+
+#include "input/file_pass.h"
+
+namespace tokensurvey {
+
+// A selected line holds "checkstring" and a double quote, the word first.
+bool IsCheckstringLine(std::string_view line);
+
+// Handles one C line: the file's first selected line brings its heading
+// "extracted from PATH"; each selected line gives " ," and its quoted text,
+// or the whole line when it has only one double quote.
+void HandleCLine(ScanState& state, std::string_view path, std::string_view line);
+
+}  // namespace tokensurvey

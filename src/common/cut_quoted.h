@@ -1,0 +1,14 @@
+// Cuts the text between a line's first double quote and the next one. Both
+// scans use it: for a token's name and for a checkstring keyword.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace tokensurvey {
+
+// No value when the line has fewer than two double quotes; that differs from
+// the empty text two adjacent quotes give.
+std::optional<std::string_view> CutQuoted(std::string_view line);
+
+}  // namespace tokensurvey

@@ -1,0 +1,39 @@
+// The report on its way out. Every Write is one piece of the report: a
+// console sees each piece at once, while a file or pipe gets large blocks,
+// with no system call per piece. The bytes and their order are the same.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/output_channel.h"
+
+namespace tokensurvey {
+
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+class ReportStream {
+ public:
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+
+  explicit ReportStream(OutputChannel& out);
+
+  // Throws IoFailure when the channel fails. After that the stream holds and
+  // writes nothing more, so no byte follows the failure but its report.
+  void Write(std::string_view piece);
+  // Sends out whatever is held back.
+  void Flush();
+
+  bool failed() const { return failed_; }
+
+ private:
+  void Send(std::string_view bytes);
+
+  OutputChannel& out_;
+  bool write_through_;
+  bool failed_ = false;
+  std::string pending_;
+};
+
+}  // namespace tokensurvey

@@ -1,0 +1,80 @@
+#include "common/report_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "common/io_failure.h"
+#include "support/string_channel.h"
+
+namespace tokensurvey {
+namespace {
+
+using testing::StringChannel;
+
+TEST(ReportStreamTest, RedirectedOutputGoesOutInBlocks) {
+  StringChannel out(/*console=*/false);
+  ReportStream report(out);
+  report.Write("a");
+  report.Write("bc");
+  EXPECT_TRUE(out.writes().empty());
+  report.Flush();
+  ASSERT_EQ(out.writes().size(), 1U);
+  EXPECT_EQ(out.bytes(), "abc");
+}
+
+TEST(ReportStreamTest, BlocksAreLargeWhateverThePieces) {
+  StringChannel out(/*console=*/false);
+  ReportStream report(out);
+  const std::string piece(100, 'x');
+  const std::size_t pieces = 3 * ReportStream::kBlockSize / piece.size();
+  for (std::size_t i = 0; i < pieces; ++i) report.Write(piece);
+  report.Flush();
+  EXPECT_EQ(out.bytes().size(), pieces * piece.size());
+  for (std::size_t i = 0; i + 1 < out.writes().size(); ++i) {
+    EXPECT_GE(out.writes()[i].size(), ReportStream::kBlockSize);
+  }
+  EXPECT_LE(out.writes().size(), 4U);
+}
+
+TEST(ReportStreamTest, ConsoleSeesEveryPieceAtOnce) {
+  StringChannel out(/*console=*/true);
+  ReportStream report(out);
+  report.Write("path");
+  EXPECT_EQ(out.writes(), std::vector<std::string>{"path"});
+  report.Write(",NAME,");
+  report.Flush();
+  EXPECT_EQ(out.writes(), (std::vector<std::string>{"path", ",NAME,"}));
+}
+
+TEST(ReportStreamTest, AFailedWriteRaisesAndNothingFollowsIt) {
+  StringChannel out(/*console=*/true);
+  out.FailFrom(1, EPIPE);
+  ReportStream report(out);
+  report.Write("first");
+  try {
+    report.Write("second");
+    FAIL() << "no failure raised";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code(), EPIPE);
+  }
+  EXPECT_TRUE(report.failed());
+  report.Write("third");
+  report.Flush();
+  EXPECT_EQ(out.bytes(), "first");
+}
+
+TEST(ReportStreamTest, AFailedFlushDropsWhatWasHeldBack) {
+  StringChannel out(/*console=*/false);
+  out.FailFrom(0, ENOSPC);
+  ReportStream report(out);
+  report.Write("held back");
+  EXPECT_THROW(report.Flush(), IoFailure);
+  EXPECT_TRUE(report.failed());
+  report.Flush();  // nothing left to send, nothing raised
+  EXPECT_EQ(out.bytes(), "");
+}
+
+}  // namespace
+}  // namespace tokensurvey

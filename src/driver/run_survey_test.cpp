@@ -1,0 +1,149 @@
+#include "driver/run_survey.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "support/string_channel.h"
+#include "support/temp_tree.h"
+
+namespace tokensurvey {
+namespace {
+
+using testing::StringChannel;
+using testing::TempTree;
+
+constexpr std::string_view kEmptyFrame =
+    "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n"
+    "\r\n\r\n"
+    "########## sorted list of tokens ###########\r\n"
+    "\r\n\r\n\r\n"
+    "########## searching C files ###############\r\n";
+
+struct SurveyResult {
+  int status;
+  std::string report;
+};
+
+SurveyResult RunOn(const std::string& host_root, bool console = false) {
+  StringChannel out(console);
+  const int status = RunSurvey({"..\\Source", host_root}, out);
+  return {status, out.bytes()};
+}
+
+void WriteSmallExample(const TempTree& tree) {
+  tree.WriteFile("a.h",
+                 "  { \"ABS\", T_FUN, 1 },\r\n"
+                 "  { \"BROKEN, T_CMD, 2 },\r\n");
+  tree.WriteFile("b.c", "  if (checkstring(p, \"ELSE\")) return 1;\n");
+}
+
+constexpr std::string_view kSmallExampleReport =
+    "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n"
+    "..\\Source\\a.h,ABS            , ,fP,  , ,  , , \r\n"
+    "FORMAT ERROR:   { \"BROKEN, T_CMD, 2 },\r\n"
+    "\r\n"
+    "\r\n\r\n"
+    "########## sorted list of tokens ###########\r\n"
+    ",ABS, ,fP,  , ,  , , \r\n"
+    "\r\n\r\n\r\n"
+    "########## searching C files ###############\r\n"
+    "extracted from ..\\Source\\b.c\r\n"
+    " ,ELSE\r\n"
+    "\r\n";
+
+TEST(RunSurveyTest, SectionTitlesHaveTheirWidths) {
+  const std::string_view frame = kEmptyFrame;
+  EXPECT_EQ(frame.find("\r\n"), 82U);
+  EXPECT_EQ(frame.substr(frame.find("########## sorted")).find("\r\n"), 44U);
+  EXPECT_EQ(frame.substr(frame.find("########## searching C")).find("\r\n"), 44U);
+}
+
+TEST(RunSurveyTest, MissingRootWritesTheFrameOnly) {
+  TempTree tree;
+  const SurveyResult run = RunOn(tree.top() + "/missing");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.report, kEmptyFrame);
+}
+
+TEST(RunSurveyTest, TreeWithoutTokensOrKeywordsWritesTheFrameOnly) {
+  TempTree tree;
+  tree.WriteFile("a.h", "#define A 1\n");
+  tree.WriteFile("b.c", "int main(void) { return 0; }\n");
+  EXPECT_EQ(RunOn(tree.source()).report, kEmptyFrame);
+}
+
+TEST(RunSurveyTest, SmallExampleReport) {
+  TempTree tree;
+  WriteSmallExample(tree);
+  const SurveyResult run = RunOn(tree.source());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.report, kSmallExampleReport);
+}
+
+TEST(RunSurveyTest, ConsoleGetsTheSameBytes) {
+  TempTree tree;
+  WriteSmallExample(tree);
+  EXPECT_EQ(RunOn(tree.source(), /*console=*/true).report, kSmallExampleReport);
+}
+
+TEST(RunSurveyTest, SortedSectionListsDuplicatesInTheExchangeOrder) {
+  TempTree tree;
+  tree.WriteFile("a.h", "{\"B\" T_CMD}\n{\"B\" T_FUN}\n");
+  tree.WriteFile("MX170/z.h", "{\"A\" T_NA}\n");
+  EXPECT_EQ(RunOn(tree.source()).report,
+            "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n"
+            "..\\Source\\a.h,B              ,C,  ,  , ,  , , \r\n"
+            ",B              , ,fP,  , ,  , , \r\n"
+            "\r\n"
+            "..\\Source\\MX170\\z.h,A              , ,  ,  , ,NT,1, \r\n"
+            "\r\n"
+            "\r\n\r\n"
+            "########## sorted list of tokens ###########\r\n"
+            ",A, ,  ,  , ,NT,1, \r\n"
+            ",B, ,fP,  , ,  , , \r\n"
+            ",B,C,  ,  , ,  , , \r\n"
+            "\r\n\r\n\r\n"
+            "########## searching C files ###############\r\n");
+}
+
+TEST(RunSurveyTest, UnreadableCFileEndsWithTheFailureReport) {
+  TempTree tree;
+  tree.WriteFile("a.h", "{\"T\" T_INV}\n");
+  tree.WriteFile("a.c", "checkstring(\"K\")\n");
+  tree.MakeLink("b.c", "missing.c");
+  const SurveyResult run = RunOn(tree.source());
+  EXPECT_EQ(run.status, 1);
+  const std::string expected_start =
+      "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n"
+      "..\\Source\\a.h,T              , ,  ,  , ,  , , \r\n"
+      "\r\n"
+      "\r\n\r\n"
+      "########## sorted list of tokens ###########\r\n"
+      ",T, ,  ,  , ,  , , \r\n"
+      "\r\n\r\n\r\n"
+      "########## searching C files ###############\r\n"
+      "extracted from ..\\Source\\a.c\r\n"
+      " ,K\r\n"
+      "\r\n"
+      "Exception EInOutError in module ";
+  ASSERT_EQ(run.report.substr(0, expected_start.size()), expected_start);
+  const std::string rest = run.report.substr(expected_start.size());
+  const std::size_t at = rest.find(" at ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(rest.substr(at + 4 + 8), ".\nFile not found.\r\n");
+  EXPECT_EQ(rest.substr(at + 4, 8).find_first_not_of("0123456789ABCDEF"), std::string::npos);
+}
+
+TEST(RunSurveyTest, FailingOutputEndsTheRunWithStatusOne) {
+  TempTree tree;
+  WriteSmallExample(tree);
+  StringChannel out(/*console=*/true);
+  out.FailFrom(3, ENOSPC);
+  EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, out), 1);
+  ASSERT_EQ(out.writes().size(), 3U);  // nothing got through after the failure
+}
+
+}  // namespace
+}  // namespace tokensurvey

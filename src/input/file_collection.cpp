@@ -1,0 +1,94 @@
+#include "input/file_collection.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tokensurvey {
+namespace {
+
+unsigned char UpperAscii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
+}
+
+// Compares names as if a-z were A-Z: negative, zero or positive.
+int CompareUpperCased(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char x = UpperAscii(a[i]);
+    const unsigned char y = UpperAscii(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool NameComesFirst(std::string_view a, std::string_view b) {
+  const int order = CompareUpperCased(a, b);
+  if (order != 0) return order < 0;
+  return a < b;  // std::string_view compares bytes unsigned
+}
+
+// The directory's path with its separator, ready for a name to be added. A
+// report path that already ends in "\" gets no second one.
+std::string ReportPrefix(const std::string& directory) {
+  return directory.back() == '\\' ? directory : directory + '\\';
+}
+
+std::string HostPrefix(const std::string& directory) {
+  return directory.back() == kHostPathSeparator ? directory : directory + kHostPathSeparator;
+}
+
+struct PendingDirectory {
+  SourcePath path;
+  std::size_t depth = 0;  // how many directories lie above it in the walk
+};
+
+}  // namespace
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  const std::string_view suffix = pattern.substr(1);  // the text after "*"
+  if (name.size() < suffix.size()) return false;
+  return CompareUpperCased(name.substr(name.size() - suffix.size()), suffix) == 0;
+}
+
+void SortEntries(std::vector<DirectoryEntry>& entries) {
+  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return NameComesFirst(a.name, b.name);
+  });
+}
+
+void CollectFiles(FileList& list, const SourcePath& directory, std::string_view pattern) {
+  // The walk keeps its own stack rather than recursing, so no tree is too
+  // deep for it. Subdirectories are pushed last-first so the first is walked
+  // first, which keeps the depth-first pre-order.
+  std::vector<PendingDirectory> pending{{directory, 0}};
+  std::vector<DirectoryId> chain;  // the directories from the top down to the current one
+  std::vector<DirectoryEntry> entries;
+  while (!pending.empty()) {
+    const PendingDirectory current = std::move(pending.back());
+    pending.pop_back();
+    chain.resize(current.depth);
+
+    DirectoryId id;
+    if (!ListDirectory(current.path.host, &id, &entries).ok()) continue;
+    if (std::find(chain.begin(), chain.end(), id) != chain.end()) continue;
+    chain.push_back(id);
+    SortEntries(entries);
+
+    const std::string report_prefix = ReportPrefix(current.path.report);
+    const std::string host_prefix = HostPrefix(current.path.host);
+    for (const DirectoryEntry& entry : entries) {
+      if (entry.kind == EntryKind::kFile && MatchesPattern(entry.name, pattern)) {
+        list.Append(report_prefix + entry.name, host_prefix + entry.name);
+      }
+    }
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+      if (it->kind == EntryKind::kDirectory && it->name[0] != '.') {
+        pending.push_back({{report_prefix + it->name, host_prefix + it->name}, current.depth + 1});
+      }
+    }
+  }
+}
+
+}  // namespace tokensurvey

@@ -1,0 +1,29 @@
+// Finds every file of one kind under a directory, in walk order: a
+// directory's own matching files first, then each subdirectory's whole
+// subtree. That order is the order of the report's rows.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "input/file_list.h"
+#include "platform/directory_search.h"
+
+namespace tokensurvey {
+
+// Appends to list every file under directory whose name matches pattern.
+// Directories whose names begin with "." are not entered, nor is a directory
+// already being walked further up (a link cycle). A directory that cannot be
+// listed is passed over: a missing root gives an empty list.
+void CollectFiles(FileList& list, const SourcePath& directory, std::string_view pattern);
+
+// Whether name matches a pattern of the form "*" followed by literal text,
+// such as "*.h", ignoring ASCII letter case as the tool's first host did.
+bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+// Puts a directory's entries in walk order, the same on every host: by the
+// names' bytes with a-z read as A-Z, compared unsigned; names equal that way
+// by their raw bytes.
+void SortEntries(std::vector<DirectoryEntry>& entries);
+
+}  // namespace tokensurvey

@@ -1,0 +1,156 @@
+#include "input/file_collection.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_tree.h"
+
+namespace tokensurvey {
+namespace {
+
+using testing::TempTree;
+
+std::vector<std::string> Collect(const TempTree& tree, std::string_view pattern) {
+  FileList list;
+  CollectFiles(list, {"..\\Source", tree.source()}, pattern);
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < list.size(); ++i) paths.emplace_back(list.ReportPath(i));
+  return paths;
+}
+
+TEST(MatchesPatternTest, MatchesTheEndingIgnoringAsciiCase) {
+  struct Case {
+    std::string_view name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"x.h", true},    {"X.H", true},      {".h", true}, {"a.b.h", true},
+      {"x.hpp", false}, {"x.c", false},     {"h", false}, {"xh", false},
+      {"x.h ", false},  {"x.h.bak", false}, {"", false},  {"\xc3\xa9.h", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchesPattern(c.name, "*.h"), c.matches) << c.name;
+  EXPECT_TRUE(MatchesPattern("x.C", "*.c"));
+  EXPECT_FALSE(MatchesPattern("x.cc", "*.c"));
+}
+
+TEST(SortEntriesTest, OrdersByUpperCasedBytesThenRawBytes) {
+  std::vector<DirectoryEntry> entries;
+  for (const char* name :
+       {"b.h", "a_b.h", "B.h", "ab.h", "A.h", "a.h", "\xe9.h", "Z.h", "_.h", "[.h"}) {
+    entries.push_back({name, EntryKind::kFile});
+  }
+  SortEntries(entries);
+  std::vector<std::string> names;
+  for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
+  // "_" (0x5F) sorts after the letters once they are upper-cased (0x41-0x5A),
+  // so ab.h comes before a_b.h; bytes above 0x7F come last.
+  EXPECT_EQ(names, (std::vector<std::string>{"A.h", "a.h", "ab.h", "a_b.h", "B.h", "b.h", "Z.h",
+                                             "[.h", "_.h", "\xe9.h"}));
+}
+
+TEST(CollectFilesTest, FilesFirstThenEachSubtreeInOrder) {
+  TempTree tree;
+  tree.WriteFile("b.h", "");
+  tree.WriteFile("a.h", "");
+  tree.WriteFile("S/c.h", "");
+  tree.WriteFile("R/deep/d.h", "");
+  tree.WriteFile("R/e.h", "");
+  tree.WriteFile("notes.txt", "");
+  tree.WriteFile("x.c", "");
+  EXPECT_EQ(Collect(tree, "*.h"),
+            (std::vector<std::string>{"..\\Source\\a.h", "..\\Source\\b.h", "..\\Source\\R\\e.h",
+                                      "..\\Source\\R\\deep\\d.h", "..\\Source\\S\\c.h"}));
+  EXPECT_EQ(Collect(tree, "*.c"), std::vector<std::string>{"..\\Source\\x.c"});
+}
+
+TEST(CollectFilesTest, CaseDotNamesAndDirectoriesNamedLikeFiles) {
+  TempTree tree;
+  tree.WriteFile("UPPER.H", "");
+  tree.WriteFile(".hidden.h", "");
+  tree.WriteFile(".git/inside.h", "");
+  tree.WriteFile(".h", "");
+  tree.WriteFile("old.h/inner.h", "");  // a directory named like a header
+  tree.WriteFile("c.hpp", "");
+  EXPECT_EQ(Collect(tree, "*.h"),
+            (std::vector<std::string>{"..\\Source\\.h", "..\\Source\\.hidden.h",
+                                      "..\\Source\\UPPER.H", "..\\Source\\old.h\\inner.h"}));
+}
+
+TEST(CollectFilesTest, MissingRootGivesNothing) {
+  TempTree tree;
+  FileList list;
+  CollectFiles(list, {"..\\Source", tree.top() + "/no-such-dir"}, "*.h");
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(CollectFilesTest, LinksCountAsWhatTheyLeadTo) {
+  TempTree tree;
+  tree.WriteFile("real/r.h", "");
+  tree.MakeLink("file_link.h", "real/r.h");
+  tree.MakeLink("dangling.h", "nowhere.h");
+  tree.MakeLink("dir_link", "real");
+  tree.MakeLink("self.h", "self.h");
+  EXPECT_EQ(Collect(tree, "*.h"),
+            (std::vector<std::string>{"..\\Source\\dangling.h", "..\\Source\\file_link.h",
+                                      "..\\Source\\self.h", "..\\Source\\dir_link\\r.h",
+                                      "..\\Source\\real\\r.h"}));
+}
+
+TEST(CollectFilesTest, LinkCyclesEnd) {
+  TempTree tree;
+  tree.WriteFile("top.h", "");
+  tree.WriteFile("a/a.h", "");
+  tree.MakeLink("a/up", "..");      // back to the root
+  tree.MakeLink("a/self", ".");     // to its own directory
+  tree.MakeLink("loop1", "loop2");  // two links to each other
+  tree.MakeLink("loop2", "loop1");
+  EXPECT_EQ(Collect(tree, "*.h"),
+            (std::vector<std::string>{"..\\Source\\top.h", "..\\Source\\a\\a.h"}));
+}
+
+TEST(CollectFilesTest, FifosSocketsAndDevicesAreLeftOut) {
+  TempTree tree;
+  tree.WriteFile("plain.h", "");
+  ASSERT_EQ(mkfifo((tree.source() + "/fifo.h").c_str(), 0600), 0);
+  tree.MakeLink("zero.h", "/dev/zero");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = tree.source() + "/sock.h";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(Collect(tree, "*.h"), std::vector<std::string>{"..\\Source\\plain.h"});
+  close(sock);
+}
+
+TEST(CollectFilesTest, ADirectoryThatCannotBeListedIsPassedOver) {
+  if (geteuid() == 0) GTEST_SKIP() << "root lists every directory";
+  TempTree tree;
+  tree.WriteFile("locked/x.h", "");
+  tree.WriteFile("open/y.h", "");
+  ASSERT_EQ(chmod((tree.source() + "/locked").c_str(), 0), 0);
+  EXPECT_EQ(Collect(tree, "*.h"), std::vector<std::string>{"..\\Source\\open\\y.h"});
+}
+
+TEST(CollectFilesTest, NamesAreWrittenRawAndStillOpen) {
+  TempTree tree;
+  tree.WriteFile("back\\slash.h", "");
+  tree.WriteFile("sp ace\x1b\xff.h", "");
+  FileList list;
+  CollectFiles(list, {"..\\Source", tree.source()}, "*.h");
+  ASSERT_EQ(list.size(), 2U);
+  EXPECT_EQ(list.ReportPath(0), "..\\Source\\back\\slash.h");
+  EXPECT_EQ(list.HostPath(0), tree.source() + "/back\\slash.h");
+  EXPECT_EQ(list.ReportPath(1), "..\\Source\\sp ace\x1b\xff.h");
+}
+
+}  // namespace
+}  // namespace tokensurvey

@@ -1,0 +1,31 @@
+#include "input/file_pass.h"
+
+#include <memory>
+#include <string>
+
+#include "common/io_failure.h"
+#include "input/line_reader.h"
+#include "platform/source_file.h"
+
+namespace tokensurvey {
+namespace {
+
+constexpr std::size_t kReadBlockSize = 256 * 1024;
+
+}  // namespace
+
+void ScanFileList(const FileList& list, ScanState& state, const LineHandler& handler) {
+  const auto buffer = std::make_unique<char[]>(kReadBlockSize);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string_view path = list.ReportPath(i);
+    SourceFile file;
+    CheckIo(file.Open(std::string(list.HostPath(i))));
+    state.FileHeaderWritten = false;
+    LineReader reader(file, buffer.get(), kReadBlockSize);
+    while (!reader.AtEnd()) handler(state, path, reader.ReadLine());
+    if (state.FileHeaderWritten) state.report.Write(kLineEnd);
+    CheckIo(file.Close());
+  }
+}
+
+}  // namespace tokensurvey

@@ -1,0 +1,94 @@
+#include "platform/directory_search.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/host_path.h"
+
+namespace tokensurvey {
+
+const char kHostSourceRoot[] = "../Source";
+const char kHostPathSeparator = '/';
+
+namespace {
+
+EntryKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
+}
+
+// Links count as what they lead to; a link that leads nowhere (or round in a
+// circle) still counts as a file, which then fails when it is opened.
+EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name) {
+  struct stat target {};
+  if (fstatat(dir_fd, name, &target, 0) == 0) return KindOfMode(target.st_mode);
+  struct stat self {};
+  if (fstatat(dir_fd, name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode)) {
+    return EntryKind::kFile;
+  }
+  return EntryKind::kOther;
+}
+
+EntryKind KindOfEntry(int dir_fd, const dirent& entry) {
+#ifdef DT_UNKNOWN
+  switch (entry.d_type) {
+    case DT_REG:
+      return EntryKind::kFile;
+    case DT_DIR:
+      return EntryKind::kDirectory;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      return KindOfLinkOrUnknown(dir_fd, entry.d_name);
+    default:
+      return EntryKind::kOther;
+  }
+#else
+  return KindOfLinkOrUnknown(dir_fd, entry.d_name);
+#endif
+}
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+Status ListDirectory(const std::string& host_path, DirectoryId* id,
+                     std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  const int fd = OpenHostPath(host_path, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return Status::Error(errno);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    return Status::Error(error);
+  }
+  id->volume = static_cast<std::uint64_t>(info.st_dev);
+  id->index = static_cast<std::uint64_t>(info.st_ino);
+
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    close(fd);
+    return Status::Error(error);
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) break;
+    if (IsDotOrDotDot(entry->d_name)) continue;
+    entries->push_back({entry->d_name, KindOfEntry(fd, *entry)});
+  }
+  const int error = errno;
+  closedir(dir);
+  return error == 0 ? Status::Ok() : Status::Error(error);
+}
+
+}  // namespace tokensurvey

@@ -1,0 +1,46 @@
+#include "platform/source_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/host_path.h"
+
+namespace tokensurvey {
+
+SourceFile::~SourceFile() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+Status SourceFile::Open(const std::string& host_path) {
+  // O_NONBLOCK: should a FIFO take a listed file's place, opening it must not
+  // wait for a writer. Regular files ignore the flag.
+  const int fd = OpenHostPath(host_path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return Status::Error(errno);
+#ifdef POSIX_FADV_SEQUENTIAL
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  handle_ = fd;
+  return Status::Ok();
+}
+
+Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_read) {
+  for (;;) {
+    const ssize_t n = read(static_cast<int>(handle_), buffer, capacity);
+    if (n >= 0) {
+      *bytes_read = static_cast<std::size_t>(n);
+      return Status::Ok();
+    }
+    if (errno != EINTR) return Status::Error(errno);
+  }
+}
+
+Status SourceFile::Close() {
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  if (close(fd) != 0 && errno != EINTR) return Status::Error(errno);
+  return Status::Ok();
+}
+
+}  // namespace tokensurvey

@@ -1,0 +1,52 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/output_channel.h"
+
+namespace tokensurvey {
+namespace {
+
+class StandardOutput final : public OutputChannel {
+ public:
+  StandardOutput() {
+    // A reader that quits early must give a write error, not kill the run.
+    signal(SIGPIPE, SIG_IGN);
+    // With standard output closed, the next file opened would take its
+    // number and the report would be written into it. Hold the number with a
+    // read-only descriptor instead, so every write fails as it should.
+    if (fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+      const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (fd >= 0 && fd != STDOUT_FILENO) {
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+      }
+    }
+    console_ = isatty(STDOUT_FILENO) != 0;
+  }
+
+  bool IsConsole() const override { return console_; }
+
+  Status Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Status::Error(errno);
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return Status::Ok();
+  }
+
+ private:
+  bool console_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputChannel> OpenStandardOutput() { return std::make_unique<StandardOutput>(); }
+
+}  // namespace tokensurvey

@@ -1,0 +1,66 @@
+#include "support/temp_tree.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace tokensurvey::testing {
+namespace fs = std::filesystem;
+
+TempTree::TempTree() {
+  const fs::path base = fs::temp_directory_path();
+  std::mt19937_64 random(std::random_device{}());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = base / ("tokensurvey-test-" + std::to_string(random()));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      top_ = candidate.string();
+      fs::create_directory(candidate / "Source");
+      fs::create_directory(candidate / "work");
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
+}
+
+TempTree::~TempTree() {
+  std::error_code error;
+  // Directories made unreadable by a test must be opened up to be removed.
+  for (auto it = fs::recursive_directory_iterator(
+           top_, fs::directory_options::skip_permission_denied, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (!it->is_symlink())
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+  }
+  fs::permissions(top_, fs::perms::owner_all, fs::perm_options::add, error);
+  fs::remove_all(top_, error);
+}
+
+void TempTree::WriteFile(std::string_view relative, std::string_view bytes) const {
+  const fs::path path = fs::path(source()) / fs::path(relative);
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void TempTree::MakeDirectory(std::string_view relative) const {
+  fs::create_directories(fs::path(source()) / fs::path(relative));
+}
+
+void TempTree::MakeLink(std::string_view relative, std::string_view target) const {
+  const fs::path path = fs::path(source()) / fs::path(relative);
+  fs::create_directories(path.parent_path());
+  fs::create_symlink(fs::path(target), path);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace tokensurvey::testing

@@ -1,0 +1,36 @@
+// A temporary survey setup for tests: a fresh directory holding "Source",
+// the tree to survey, and "work", the working directory beside it. Removed
+// again when the test ends.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tokensurvey::testing {
+
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::string& top() const { return top_; }
+  std::string source() const { return top_ + "/Source"; }
+  std::string work() const { return top_ + "/work"; }
+
+  // Writes bytes to Source/relative, making the directories on the way.
+  void WriteFile(std::string_view relative, std::string_view bytes) const;
+  // Makes Source/relative and the directories on the way.
+  void MakeDirectory(std::string_view relative) const;
+  // Makes Source/relative a symbolic link to target.
+  void MakeLink(std::string_view relative, std::string_view target) const;
+
+ private:
+  std::string top_;
+};
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace tokensurvey::testing
