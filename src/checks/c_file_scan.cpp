@@ -8,7 +8,7 @@
 namespace tokensurvey {
 
 bool IsCheckstringLine(std::string_view line) {
-  const std::size_t word = line.find("checkstring");
+  const std::size_t word = line.find(kCheckstringWord);
   if (word == std::string_view::npos) return false;
   const std::size_t quote = line.find('"');
   return quote != std::string_view::npos && word < quote;

@@ -8,6 +8,9 @@
 
 namespace tokensurvey {
 
+// Every selected line holds this word; no other line can matter to the scan.
+inline constexpr std::string_view kCheckstringWord = "checkstring";
+
 // A selected line holds "checkstring" and a double quote, the word first.
 bool IsCheckstringLine(std::string_view line);
 

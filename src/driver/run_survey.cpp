@@ -25,7 +25,7 @@ void RunPhases(const SourcePath& root, ReportStream& report) {
     FileList headers;
     CollectFiles(headers, root, "*.h");
     report.Write(kHeaderSectionTitle);
-    ScanFileList(headers, state,
+    ScanFileList(headers, state, kTokenLineMark,
                  [&TokenTable](ScanState& scan, std::string_view path, std::string_view line) {
                    HandleHeaderLine(scan, TokenTable, path, line);
                  });
@@ -39,7 +39,7 @@ void RunPhases(const SourcePath& root, ReportStream& report) {
   FileList c_files;
   CollectFiles(c_files, root, "*.c");
   report.Write(kCSectionTitle);
-  ScanFileList(c_files, state, HandleCLine);
+  ScanFileList(c_files, state, kCheckstringWord, HandleCLine);
 }
 
 // Everything the report holds back goes out first, unless the report itself

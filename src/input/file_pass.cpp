@@ -14,7 +14,8 @@ constexpr std::size_t kReadBlockSize = 256 * 1024;
 
 }  // namespace
 
-void ScanFileList(const FileList& list, ScanState& state, const LineHandler& handler) {
+void ScanFileList(const FileList& list, ScanState& state, std::string_view required_text,
+                  const LineHandler& handler) {
   const auto buffer = std::make_unique<char[]>(kReadBlockSize);
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view path = list.ReportPath(i);
@@ -22,7 +23,12 @@ void ScanFileList(const FileList& list, ScanState& state, const LineHandler& han
     CheckIo(file.Open(std::string(list.HostPath(i))));
     state.FileHeaderWritten = false;
     LineReader reader(file, buffer.get(), kReadBlockSize);
-    while (!reader.AtEnd()) handler(state, path, reader.ReadLine());
+    if (required_text.empty()) {
+      while (!reader.AtEnd()) handler(state, path, reader.ReadLine());
+    } else {
+      std::string_view line;
+      while (reader.ReadLineHolding(required_text, &line)) handler(state, path, line);
+    }
     if (state.FileHeaderWritten) state.report.Write(kLineEnd);
     CheckIo(file.Close());
   }

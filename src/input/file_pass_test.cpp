@@ -38,7 +38,7 @@ TEST(FilePassTest, HandsOverEveryLineAndClosesWrittenBlocks) {
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
-  ScanFileList(list, state, MarkExclaimed);
+  ScanFileList(list, state, "", MarkExclaimed);
   report.Flush();
   EXPECT_EQ(out.bytes(),
             "..\\Source\\a.h\r\nhi!\r\nbye!\r\n\r\n"
@@ -54,7 +54,7 @@ TEST(FilePassTest, EveryLineIsHandedOverInOrder) {
   ReportStream report(out);
   ScanState state{report};
   std::vector<std::string> seen;
-  ScanFileList(list, state, [&seen](ScanState&, std::string_view path, std::string_view line) {
+  ScanFileList(list, state, "", [&seen](ScanState&, std::string_view path, std::string_view line) {
     seen.push_back(std::string(path) + "|" + std::string(line));
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"..\\Source\\x.c|one", "..\\Source\\x.c|",
@@ -72,7 +72,7 @@ TEST(FilePassTest, AFileThatCannotBeOpenedRaisesAfterTheFilesBeforeIt) {
   ReportStream report(out);
   ScanState state{report};
   try {
-    ScanFileList(list, state, MarkExclaimed);
+    ScanFileList(list, state, "!", MarkExclaimed);
     FAIL() << "no failure raised";
   } catch (const IoFailure& failure) {
     EXPECT_EQ(failure.code(), ENOENT);

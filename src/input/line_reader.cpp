@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "common/io_failure.h"
+#include "common/text_search.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -15,6 +16,13 @@ namespace {
 constexpr char kLf = 10;
 constexpr char kCr = 13;
 constexpr char kEndOfFile = 26;
+
+// Where the line holding position p begins: just after the last LF or CR
+// before p, or at begin when there is none.
+const char* StartOfLine(const char* begin, const char* p) {
+  while (p != begin && p[-1] != kLf && p[-1] != kCr) --p;
+  return p;
+}
 
 }  // namespace
 
@@ -79,6 +87,35 @@ std::string_view LineReader::ReadLine() {
     }
   }
   return CurrentLine;
+}
+
+bool LineReader::ReadLineHolding(std::string_view text, std::string_view* line) {
+  while (!AtEnd()) {
+    const char* hit = FindText(next_, end_, text);
+    // A byte 26 before the hit ends the file; the lines before it, and the
+    // part of a line up to it, do not hold text.
+    const char* eof = FindByte(next_, hit, kEndOfFile);
+    if (eof != hit) {
+      next_ = eof;
+      return false;
+    }
+    if (hit != end_) {
+      next_ = StartOfLine(next_, hit);
+      *line = ReadLine();
+      return true;
+    }
+    // No whole occurrence in the buffer: pass over its complete lines, then
+    // read the line that runs past its end whole, since text may straddle
+    // the two blocks.
+    next_ = StartOfLine(next_, end_);
+    if (next_ == end_) continue;
+    const std::string_view rest = ReadLine();
+    if (rest.find(text) != std::string_view::npos) {
+      *line = rest;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace tokensurvey

@@ -26,6 +26,12 @@ class LineReader {
   // stays valid until the next call. Throws IoFailure.
   std::string_view ReadLine();
 
+  // Passes over the lines that do not hold text and sets *line to the next
+  // one that does; false when the file ends first. The lines it yields are
+  // exactly those of ReadLine that hold text, found without visiting every
+  // line. text must hold no LF, CR or byte 26. Throws IoFailure.
+  bool ReadLineHolding(std::string_view text, std::string_view* line);
+
  private:
   bool Refill();  // false at the end of the file
   void PassBreak(const char* stop);

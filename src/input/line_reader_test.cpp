@@ -12,8 +12,14 @@ namespace {
 
 using testing::TempTree;
 
+// One tree for the whole test program: each case rewrites its file.
+const TempTree& Tree() {
+  static const TempTree tree;
+  return tree;
+}
+
 std::vector<std::string> ReadAllLines(const std::string& bytes, std::size_t capacity) {
-  TempTree tree;
+  const TempTree& tree = Tree();
   tree.WriteFile("f.h", bytes);
   SourceFile file;
   EXPECT_TRUE(file.Open(tree.source() + "/f.h").ok());
@@ -84,6 +90,74 @@ TEST(LineReaderTest, FindLineBreakFindsTheFirstOfLfCrAnd26) {
     }
   }
   EXPECT_EQ(FindLineBreak(bytes.data(), bytes.data() + bytes.size()), bytes.data() + bytes.size());
+}
+
+}  // namespace
+}  // namespace tokensurvey
+
+namespace tokensurvey {
+namespace {
+
+std::vector<std::string> ReadLinesHolding(const std::string& bytes, std::size_t capacity,
+                                          std::string_view text) {
+  const TempTree& tree = Tree();
+  tree.WriteFile("f.c", bytes);
+  SourceFile file;
+  EXPECT_TRUE(file.Open(tree.source() + "/f.c").ok());
+  std::vector<char> buffer(capacity);
+  LineReader reader(file, buffer.data(), buffer.size());
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.ReadLineHolding(text, &line)) lines.emplace_back(line);
+  EXPECT_TRUE(file.Close().ok());
+  return lines;
+}
+
+std::vector<std::string> Holding(const std::vector<std::string>& lines, std::string_view text) {
+  std::vector<std::string> kept;
+  for (const std::string& line : lines) {
+    if (line.find(text) != std::string::npos) kept.push_back(line);
+  }
+  return kept;
+}
+
+TEST(LineReaderTest, ReadLineHoldingYieldsExactlyTheLinesHoldingTheText) {
+  for (const std::size_t capacity : {1U, 2U, 5U, 16U, 64U, 256U * 1024U}) {
+    for (const LineCase& c : LineCases()) {
+      for (const std::string_view text : {"A", "x", "\xff"}) {
+        EXPECT_EQ(ReadLinesHolding(c.bytes, capacity, text), Holding(c.lines, text))
+            << c.name << ", buffer " << capacity << ", text " << text;
+      }
+    }
+  }
+}
+
+TEST(LineReaderTest, ReadLineHoldingAgreesWithReadLineOnRandomFiles) {
+  // Few distinct bytes, so line ends, byte 26 and pieces of the word meet
+  // block boundaries in every way.
+  const std::string_view alphabet[] = {"a",  "c", "checkstring", "checks", "tring", "\n",
+                                       "\r", "{", "\"",          "\x1a",   "}"};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525U + 1013904223U;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes;
+    const std::uint32_t pieces = next() % 60;
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+      // Byte 26 is rare, or most files would end at once.
+      std::uint32_t pick = next() % std::size(alphabet);
+      if (alphabet[pick] == "\x1a" && next() % 4 != 0) pick = 0;
+      bytes += alphabet[pick];
+    }
+    const std::size_t capacity = 1 + next() % 40;
+    const std::vector<std::string> all = ReadAllLines(bytes, capacity);
+    for (const std::string_view text : {"checkstring", "{"}) {
+      ASSERT_EQ(ReadLinesHolding(bytes, capacity, text), Holding(all, text))
+          << "round " << round << ", buffer " << capacity;
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 namespace tokensurvey {
 
+// Every token line holds this; no other line can matter to the header scan.
+inline constexpr std::string_view kTokenLineMark = "{";
+
 // A token line holds "{" and "}", its first "{" before its first "}", and at
 // least one kind name (T_INV, T_NA, T_CMD, T_OPER, T_FUN, T_FNA) anywhere.
 bool IsTokenLine(std::string_view line);

@@ -1,0 +1,40 @@
+#include "common/text_search.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tokensurvey {
+namespace {
+
+std::size_t Find(const std::string& haystack, std::string_view text) {
+  const char* hit = FindText(haystack.data(), haystack.data() + haystack.size(), text);
+  return hit == haystack.data() + haystack.size() ? std::string::npos
+                                                  : static_cast<std::size_t>(hit - haystack.data());
+}
+
+TEST(FindTextTest, AgreesWithStringFindAtEveryPlace) {
+  for (const std::string_view text : {"{", "ab", "checkstring"}) {
+    for (std::size_t size = 0; size < 80; ++size) {
+      for (std::size_t at = 0; at + text.size() <= size; ++at) {
+        std::string haystack(size, 'c');  // shares the first byte of "checkstring"
+        haystack.replace(at, text.size(), text);
+        EXPECT_EQ(Find(haystack, text), haystack.find(text)) << text << " " << size << " " << at;
+      }
+      const std::string none(size, 'c');
+      EXPECT_EQ(Find(none, text), none.find(text));
+    }
+  }
+}
+
+TEST(FindTextTest, NearMissesAndHighBytes) {
+  EXPECT_EQ(Find("checkstrincheckstring", "checkstring"), 10U);
+  EXPECT_EQ(Find(std::string(40, 'c') + "checkstrin", "checkstring"), std::string::npos);
+  EXPECT_EQ(Find(std::string(33, '\xff') + "\xfe\xff", "\xfe\xff"), 33U);
+  EXPECT_EQ(Find(std::string("a\0b", 3) + std::string(20, 'x') + std::string("\0b", 2),
+                 std::string_view("\0b", 2)),
+            1U);
+}
+
+}  // namespace
+}  // namespace tokensurvey
