@@ -6,8 +6,9 @@
 
 namespace tokensurvey {
 
-// The first occurrence of text in [begin, end), or end. text is not empty.
-const char* FindText(const char* begin, const char* end, std::string_view text);
+// The first place in [begin, end) where text begins or the byte stop stands,
+// whichever comes first; end when there is neither. text is not empty.
+const char* FindTextOrStop(const char* begin, const char* end, std::string_view text, char stop);
 
 // The first occurrence of byte in [begin, end), or end.
 const char* FindByte(const char* begin, const char* end, char byte);

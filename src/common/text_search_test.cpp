@@ -7,8 +7,8 @@
 namespace tokensurvey {
 namespace {
 
-std::size_t Find(const std::string& haystack, std::string_view text) {
-  const char* hit = FindText(haystack.data(), haystack.data() + haystack.size(), text);
+std::size_t Find(const std::string& haystack, std::string_view text, char stop = '\x1a') {
+  const char* hit = FindTextOrStop(haystack.data(), haystack.data() + haystack.size(), text, stop);
   return hit == haystack.data() + haystack.size() ? std::string::npos
                                                   : static_cast<std::size_t>(hit - haystack.data());
 }
@@ -23,6 +23,26 @@ TEST(FindTextTest, AgreesWithStringFindAtEveryPlace) {
       }
       const std::string none(size, 'c');
       EXPECT_EQ(Find(none, text), none.find(text));
+    }
+  }
+}
+
+TEST(FindTextTest, StopsAtTheStopByteWhenItComesFirst) {
+  for (const std::string_view text : {"{", "ab", "checkstring"}) {
+    for (std::size_t size = 1; size < 80; ++size) {
+      for (std::size_t stop_at = 0; stop_at < size; ++stop_at) {
+        std::string haystack(size, 'c');
+        haystack[stop_at] = '\x1a';
+        EXPECT_EQ(Find(haystack, text), stop_at) << text << " " << size << " " << stop_at;
+        if (stop_at + 1 + text.size() <= size) {
+          std::string before = haystack;
+          before[stop_at] = 'c';
+          before.replace(stop_at + 1, text.size(), text);
+          before[before.size() - 1] = '\x1a';
+          const std::size_t expected = std::min(before.find(text), before.size() - 1);
+          EXPECT_EQ(Find(before, text), expected) << text << " " << size << " " << stop_at;
+        }
+      }
     }
   }
 }

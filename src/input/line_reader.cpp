@@ -20,6 +20,17 @@ constexpr char kEndOfFile = 26;
 // Where the line holding position p begins: just after the last LF or CR
 // before p, or at begin when there is none.
 const char* StartOfLine(const char* begin, const char* p) {
+#ifdef TOKENSURVEY_SSE2
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i cr = _mm_set1_epi8(kCr);
+  while (p - begin >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 16));
+    const auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+    if (mask != 0) return p - 16 + (32 - std::countl_zero(mask));
+    p -= 16;
+  }
+#endif
   while (p != begin && p[-1] != kLf && p[-1] != kCr) --p;
   return p;
 }
@@ -91,12 +102,11 @@ std::string_view LineReader::ReadLine() {
 
 bool LineReader::ReadLineHolding(std::string_view text, std::string_view* line) {
   while (!AtEnd()) {
-    const char* hit = FindText(next_, end_, text);
-    // A byte 26 before the hit ends the file; the lines before it, and the
-    // part of a line up to it, do not hold text.
-    const char* eof = FindByte(next_, hit, kEndOfFile);
-    if (eof != hit) {
-      next_ = eof;
+    // A byte 26 before any occurrence ends the file: neither the lines
+    // before it nor the part of a line up to it hold text.
+    const char* hit = FindTextOrStop(next_, end_, text, kEndOfFile);
+    if (hit != end_ && *hit == kEndOfFile) {
+      next_ = hit;
       return false;
     }
     if (hit != end_) {
