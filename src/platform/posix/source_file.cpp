@@ -18,9 +18,6 @@ Status SourceFile::Open(const std::string& host_path) {
   // wait for a writer. Regular files ignore the flag.
   const int fd = OpenHostPath(host_path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Status::Error(errno);
-#ifdef POSIX_FADV_SEQUENTIAL
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
   handle_ = fd;
   return Status::Ok();
 }
