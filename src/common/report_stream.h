@@ -15,7 +15,7 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 
 class ReportStream {
  public:
-  static constexpr std::size_t kBlockSize = 256 * 1024;
+  static constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 
   explicit ReportStream(OutputChannel& out);
 

@@ -10,7 +10,7 @@
 namespace tokensurvey {
 namespace {
 
-constexpr std::size_t kReadBlockSize = 256 * 1024;
+constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
 
 }  // namespace
 

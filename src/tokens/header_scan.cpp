@@ -1,5 +1,6 @@
 #include "tokens/header_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -17,10 +18,9 @@ constexpr std::array<std::string_view, 6> kKindNames = {"T_INV",  "T_NA",  "T_CM
 constexpr std::size_t kNameWidth = 15;
 
 bool HoldsKindName(std::string_view line) {
-  for (const std::string_view kind : kKindNames) {
-    if (line.find(kind) != std::string_view::npos) return true;
-  }
-  return false;
+  return std::ranges::any_of(kKindNames, [line](std::string_view kind) {
+    return line.find(kind) != std::string_view::npos;
+  });
 }
 
 void WriteTokenRow(ReportStream& report, std::string_view name, TTokenMarks marks) {

@@ -1,8 +1,8 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/output_channel.h"
 
@@ -13,7 +13,7 @@ class StandardOutput final : public OutputChannel {
  public:
   StandardOutput() {
     // A reader that quits early must give a write error, not kill the run.
-    signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     // With standard output closed, the next file opened would take its
     // number and the report would be written into it. Hold the number with a
     // read-only descriptor instead, so every write fails as it should.
