@@ -67,19 +67,21 @@ std::size_t FindSlotOfRank(const TFenwick& tree, std::size_t rank) {
   return pos;  // the 1-based tree index pos + 1 is slot pos
 }
 
-// A name for sorting: its first bytes are held as numbers whose order is the
-// bytes' order, so most comparisons never reach the name's bytes, which lie
-// scattered across the table.
+// A name for sorting, seen through a window of bytes held as numbers whose
+// order is the bytes' order, so that comparisons need not reach the name's
+// bytes, which lie scattered across the table.
 struct TKey {
-  std::uint64_t Head[2];
+  std::uint64_t Window[2];
+  std::size_t Size;  // the name's size, but no more than one past the window
   std::string_view Name;
   std::size_t Index;
+  bool Repeat;  // once sorted: the name equals the one before it
 };
 
-constexpr std::size_t kHeadBytes = sizeof(TKey::Head);
+constexpr std::size_t kWindowBytes = sizeof(TKey::Window);
 
 // Eight bytes of the name from `offset`, big-endian, zero past its end.
-std::uint64_t LoadHeadWord(std::string_view name, std::size_t offset) {
+std::uint64_t LoadWord(std::string_view name, std::size_t offset) {
   std::uint64_t word = 0;
   for (std::size_t k = offset; k < offset + 8; ++k) {
     const unsigned char byte = k < name.size() ? static_cast<unsigned char>(name[k]) : 0;
@@ -88,40 +90,75 @@ std::uint64_t LoadHeadWord(std::string_view name, std::size_t offset) {
   return word;
 }
 
-TKey MakeKey(std::string_view name, std::size_t index) {
-  return {{LoadHeadWord(name, 0), LoadHeadWord(name, 8)}, name, index};
+void LoadWindow(TKey& key, std::size_t offset) {
+  key.Window[0] = LoadWord(key.Name, offset);
+  key.Window[1] = LoadWord(key.Name, offset + 8);
+  key.Size = std::min(key.Name.size(), offset + kWindowBytes + 1);
 }
 
-// With equal heads and either name within the head, the shorter name is a
-// prefix of the other, so the sizes decide; only two longer names need the
-// bytes past the head.
-bool KeyLess(const TKey& a, const TKey& b) {
-  if (a.Head[0] != b.Head[0]) return a.Head[0] < b.Head[0];
-  if (a.Head[1] != b.Head[1]) return a.Head[1] < b.Head[1];
-  if (a.Name.size() <= kHeadBytes || b.Name.size() <= kHeadBytes) {
-    return a.Name.size() < b.Name.size();
+// For names alike before the window. Where the windows are equal and a name
+// ends inside its window, the shorter name is a prefix of the other, so the
+// sizes decide; two names that both go on past it stay tied.
+bool WindowLess(const TKey& a, const TKey& b) {
+  if (a.Window[0] != b.Window[0]) return a.Window[0] < b.Window[0];
+  if (a.Window[1] != b.Window[1]) return a.Window[1] < b.Window[1];
+  return a.Size < b.Size;
+}
+
+bool WindowEqual(const TKey& a, const TKey& b) { return !WindowLess(a, b) && !WindowLess(b, a); }
+
+// A stretch of keys whose names agree in their first `Offset` bytes.
+struct TTiedRun {
+  std::size_t Begin;
+  std::size_t End;
+  std::size_t Offset;
+};
+
+// Sorts a tied run by the window at its offset. Stretches that are still tied
+// and go on past the window are left in `tied` for the next window; the rest
+// hold equal names, marked as repeats.
+void SortRunByWindow(std::vector<TKey>& keys, const TTiedRun& run, std::vector<TTiedRun>& tied) {
+  const auto first = keys.begin() + static_cast<std::ptrdiff_t>(run.Begin);
+  const auto last = keys.begin() + static_cast<std::ptrdiff_t>(run.End);
+  for (auto key = first; key != last; ++key) LoadWindow(*key, run.Offset);
+  std::sort(first, last, WindowLess);
+  const std::size_t nextOffset = run.Offset + kWindowBytes;
+  for (std::size_t begin = run.Begin; begin < run.End;) {
+    std::size_t end = begin + 1;
+    while (end < run.End && WindowEqual(keys[begin], keys[end])) ++end;
+    if (end - begin > 1 && keys[begin].Size > nextOffset) {
+      tied.push_back({begin, end, nextOffset});
+    } else {
+      for (std::size_t k = begin + 1; k < end; ++k) keys[k].Repeat = true;
+    }
+    begin = end;
   }
-  return a.Name.substr(kHeadBytes) < b.Name.substr(kHeadBytes);
 }
 
-bool KeyEqual(const TKey& a, const TKey& b) {
-  return a.Head[0] == b.Head[0] && a.Head[1] == b.Head[1] && a.Name.size() == b.Name.size() &&
-         (a.Name.size() <= kHeadBytes || a.Name.substr(kHeadBytes) == b.Name.substr(kHeadBytes));
+// Sorts keys by name one window at a time, so that a long common prefix costs
+// a pass per window rather than slow comparisons. A list of pending runs, not
+// recursion, keeps very long equal names from exhausting the stack.
+void SortKeysByName(std::vector<TKey>& keys) {
+  std::vector<TTiedRun> tied = {{0, keys.size(), 0}};
+  while (!tied.empty()) {
+    const TTiedRun run = tied.back();
+    tied.pop_back();
+    SortRunByWindow(keys, run, tied);
+  }
 }
 
 // Each entry's rank among the distinct names: equal names share a rank and
 // smaller names have lower ones.
 std::vector<std::size_t> RankNames(std::span<const std::string_view> names,
                                    std::size_t& distinctCount) {
-  std::vector<TKey> keys;
-  keys.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) keys.push_back(MakeKey(names[i], i));
-  std::sort(keys.begin(), keys.end(), KeyLess);
+  std::vector<TKey> keys(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) keys[i] = {{0, 0}, 0, names[i], i, false};
+  SortKeysByName(keys);
 
   std::vector<std::size_t> ranks(names.size());
   distinctCount = 0;
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (k > 0 && !KeyEqual(keys[k], keys[k - 1])) ++distinctCount;
+    if (k > 0 && !keys[k].Repeat) ++distinctCount;
     ranks[keys[k].Index] = distinctCount;
   }
   if (!keys.empty()) ++distinctCount;
