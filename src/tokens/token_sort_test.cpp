@@ -99,6 +99,10 @@ TEST(SortTokensTest, OrdersHandWorkedExamples) {
       {"long names differing past sixteen bytes",
        {OnStem("B"), OnStem(""), OnStem("A"), OnStem({"\0", 1}), OnStem("", 15)},
        {4, 1, 3, 2, 0}},
+      {"names of a million bytes",
+       {std::string(1000000, 'x') + "B", std::string(1000000, 'x'), std::string(1000000, 'x') + "A",
+        std::string(1000000, 'x')},
+       {1, 3, 2, 0}},
   };
   for (const TExample& example : examples) {
     SCOPED_TRACE(example.Title);
@@ -170,7 +174,7 @@ TEST(SortTokensTest, MatchesExchangeSortOnEveryShortTable) {
 std::vector<std::string> MakeRandomNames(std::size_t count, std::size_t distinct,
                                          std::size_t stemLength, unsigned seed) {
   std::mt19937 random(seed);
-  const std::string stem = OnStem(kStem);
+  const std::string stem = OnStem(OnStem(kStem));
   const std::string bytes("\0AaBb_\x7F\x80\xFF", 9);
   std::vector<std::string> vocabulary;
   for (std::size_t v = 0; v < distinct; ++v) {
@@ -195,7 +199,7 @@ TEST(SortTokensTest, MatchesExchangeSortOnRandomTables) {
       {1000, 1, 0, 1},      {1000, 2, 0, 2},     {3000, 3, 0, 3},      {3000, 10, 0, 4},
       {3000, 100, 0, 5},    {3000, 3000, 0, 6},  {5000, 40, 0, 7},     {5000, 700, 0, 8},
       {3000, 20, 24, 9},    {3000, 300, 24, 10}, {5000, 2000, 24, 11}, {12000, 6, 0, 12},
-      {12000, 300, 24, 13},
+      {12000, 300, 24, 13}, {3000, 200, 40, 17},
   };
   for (const TRandomCase& c : cases) {
     SCOPED_TRACE(testing::Message()
