@@ -1,17 +1,270 @@
+// The exchange sort's order, computed without its quadratic cost.
+//
+// The exchange sort visits each position i in turn and scans the rest of the
+// table, swapping whenever it meets a name smaller than the one now at i. So in
+// one pass only the running minima of the scan move: each steps into the slot
+// of the next, smaller one, and the smallest lands at i.
+//
+// Watch one name v. While names smaller than v remain beyond i, each pass takes
+// one of them away, in effect the first. If copies of v stand before that first
+// smaller name, the leading copy is a running minimum and steps into the smaller
+// name's slot, behind the other copies: that run of copies turns left by one.
+// Once no smaller name remains, the copies come out in the order they stand.
+// Larger names never displace a copy, and which smaller name it is does not
+// matter. Hence the copies join up in table order: the run of the first L copies
+// turns left once for each smaller name between copy L and copy L + 1 (after
+// copy L, for the last one), and then takes copy L + 1 in at its back.
+//
+// SortedOrder therefore sorts stably by name, counts the smaller names before
+// each copy, and rebuilds the order of the copies of every name whose run
+// turned. The tests check this against the exchange sort on every short table.
 #include "tokens/token_sort.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 namespace tokensurvey {
+namespace {
 
-void SortTokens(TTokenTable& table) {
-  // The exchange procedure: entry i is swapped with every later entry whose
-  // name is smaller. Equal names are never swapped, which fixes their order.
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    for (std::size_t j = i; j < table.size(); ++j) {
-      if (table[j].Name < table[i].Name) std::swap(table[i], table[j]);
+// A Fenwick tree of counts over slots 0..size-1; element 0 is unused.
+using TFenwick = std::vector<std::size_t>;
+
+TFenwick MakeFenwick(std::size_t size) {
+  TFenwick tree(size + 1, 0);
+  return tree;
+}
+
+// A tree in which every slot holds 1, built in linear time.
+TFenwick MakeFenwickOfOnes(std::size_t size) {
+  TFenwick tree(size + 1);
+  for (std::size_t k = 1; k <= size; ++k) tree[k] = k & (~k + 1);
+  return tree;
+}
+
+void IncrementSlot(TFenwick& tree, std::size_t slot) {
+  for (std::size_t k = slot + 1; k < tree.size(); k += k & (~k + 1)) ++tree[k];
+}
+
+void DecrementSlot(TFenwick& tree, std::size_t slot) {
+  for (std::size_t k = slot + 1; k < tree.size(); k += k & (~k + 1)) --tree[k];
+}
+
+// Sum of the slots before `slot`.
+std::size_t SumBelow(const TFenwick& tree, std::size_t slot) {
+  std::size_t sum = 0;
+  for (std::size_t k = slot; k > 0; k &= k - 1) sum += tree[k];
+  return sum;
+}
+
+// The slot holding the one of rank `rank` (from 0) in a tree of 0s and 1s.
+std::size_t FindSlotOfRank(const TFenwick& tree, std::size_t rank) {
+  std::size_t pos = 0;
+  for (std::size_t step = std::bit_floor(tree.size() - 1); step > 0; step >>= 1) {
+    if (pos + step < tree.size() && tree[pos + step] <= rank) {
+      pos += step;
+      rank -= tree[pos];
     }
   }
+  return pos;  // the 1-based tree index pos + 1 is slot pos
+}
+
+// A name for sorting, seen through a window of bytes held as numbers whose
+// order is the bytes' order, so that comparisons need not reach the name's
+// bytes, which lie scattered across the table.
+struct TKey {
+  std::uint64_t Window[2];
+  std::size_t Size;  // the name's size, but no more than one past the window
+  std::string_view Name;
+  std::size_t Index;
+  bool Repeat;  // once sorted: the name equals the one before it
+};
+
+constexpr std::size_t kWindowBytes = sizeof(TKey::Window);
+
+// Eight bytes of the name from `offset`, big-endian, zero past its end.
+std::uint64_t LoadWord(std::string_view name, std::size_t offset) {
+  std::uint64_t word = 0;
+  for (std::size_t k = offset; k < offset + 8; ++k) {
+    const unsigned char byte = k < name.size() ? static_cast<unsigned char>(name[k]) : 0;
+    word = word << 8 | byte;
+  }
+  return word;
+}
+
+void LoadWindow(TKey& key, std::size_t offset) {
+  key.Window[0] = LoadWord(key.Name, offset);
+  key.Window[1] = LoadWord(key.Name, offset + 8);
+  key.Size = std::min(key.Name.size(), offset + kWindowBytes + 1);
+}
+
+// For names alike before the window. Where the windows are equal and a name
+// ends inside its window, the shorter name is a prefix of the other, so the
+// sizes decide; two names that both go on past it stay tied.
+bool WindowLess(const TKey& a, const TKey& b) {
+  if (a.Window[0] != b.Window[0]) return a.Window[0] < b.Window[0];
+  if (a.Window[1] != b.Window[1]) return a.Window[1] < b.Window[1];
+  return a.Size < b.Size;
+}
+
+bool WindowEqual(const TKey& a, const TKey& b) { return !WindowLess(a, b) && !WindowLess(b, a); }
+
+// A stretch of keys whose names agree in their first `Offset` bytes.
+struct TTiedRun {
+  std::size_t Begin;
+  std::size_t End;
+  std::size_t Offset;
+};
+
+// Sorts a tied run by the window at its offset. Stretches that are still tied
+// and go on past the window are left in `tied` for the next window; the rest
+// hold equal names, marked as repeats.
+void SortRunByWindow(std::vector<TKey>& keys, const TTiedRun& run, std::vector<TTiedRun>& tied) {
+  const auto first = keys.begin() + static_cast<std::ptrdiff_t>(run.Begin);
+  const auto last = keys.begin() + static_cast<std::ptrdiff_t>(run.End);
+  for (auto key = first; key != last; ++key) LoadWindow(*key, run.Offset);
+  std::sort(first, last, WindowLess);
+  const std::size_t next_offset = run.Offset + kWindowBytes;
+  for (std::size_t begin = run.Begin; begin < run.End;) {
+    std::size_t end = begin + 1;
+    while (end < run.End && WindowEqual(keys[begin], keys[end])) ++end;
+    if (end - begin > 1 && keys[begin].Size > next_offset) {
+      tied.push_back({begin, end, next_offset});
+    } else {
+      for (std::size_t k = begin + 1; k < end; ++k) keys[k].Repeat = true;
+    }
+    begin = end;
+  }
+}
+
+// Sorts keys by name one window at a time, so that a long common prefix costs
+// a pass per window rather than slow comparisons. A list of pending runs, not
+// recursion, keeps very long equal names from exhausting the stack.
+void SortKeysByName(std::vector<TKey>& keys) {
+  std::vector<TTiedRun> tied = {{0, keys.size(), 0}};
+  while (!tied.empty()) {
+    const TTiedRun run = tied.back();
+    tied.pop_back();
+    SortRunByWindow(keys, run, tied);
+  }
+}
+
+// Each entry's rank among the distinct names: equal names share a rank and
+// smaller names have lower ones.
+std::vector<std::size_t> RankNames(std::span<const std::string_view> names,
+                                   std::size_t& distinct_count) {
+  std::vector<TKey> keys(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) keys[i] = {{0, 0}, 0, names[i], i, false};
+  SortKeysByName(keys);
+
+  std::vector<std::size_t> ranks(names.size());
+  distinct_count = 0;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k > 0 && !keys[k].Repeat) ++distinct_count;
+    ranks[keys[k].Index] = distinct_count;
+  }
+  if (!keys.empty()) ++distinct_count;
+  return ranks;
+}
+
+// The sorted position of each rank's first copy, which is also the number of
+// names smaller than it; one more element holds the table size.
+std::vector<std::size_t> FindRankStarts(const std::vector<std::size_t>& ranks,
+                                        std::size_t distinct_count) {
+  std::vector<std::size_t> starts(distinct_count + 1, 0);
+  for (std::size_t rank : ranks) ++starts[rank + 1];
+  for (std::size_t r = 1; r <= distinct_count; ++r) starts[r] += starts[r - 1];
+  return starts;
+}
+
+// Entry indices by rank, in table order within a rank: the stable sort by name.
+std::vector<std::size_t> OrderByRank(const std::vector<std::size_t>& ranks,
+                                     std::vector<std::size_t> next) {
+  std::vector<std::size_t> order(ranks.size());
+  for (std::size_t i = 0; i < ranks.size(); ++i) order[next[ranks[i]]++] = i;
+  return order;
+}
+
+// For each entry, how many smaller names lie before it in the table.
+std::vector<std::size_t> CountSmallerBefore(const std::vector<std::size_t>& ranks,
+                                            std::size_t distinct_count) {
+  TFenwick seen = MakeFenwick(distinct_count);
+  std::vector<std::size_t> smaller(ranks.size());
+  for (std::size_t p = 0; p < ranks.size(); ++p) {
+    smaller[p] = SumBelow(seen, ranks[p]);
+    IncrementSlot(seen, ranks[p]);
+  }
+  return smaller;
+}
+
+// How far the run of the first L copies turns before copy L + 1 joins it, for
+// L = 1..c, stored at L - 1; each taken mod L, a full turn being no turn.
+std::vector<std::size_t> FindTurns(std::span<const std::size_t> copies,
+                                   const std::vector<std::size_t>& smaller_before,
+                                   std::size_t smaller_total) {
+  std::vector<std::size_t> turns(copies.size());
+  for (std::size_t l = 1; l <= copies.size(); ++l) {
+    const std::size_t next = l < copies.size() ? smaller_before[copies[l]] : smaller_total;
+    turns[l - 1] = (next - smaller_before[copies[l - 1]]) % l;
+  }
+  return turns;
+}
+
+// Puts the copies, given in table order, into the order their turns leave
+// them. The run of L copies is the run of L - 1 copies followed by copy L, turned
+// left by turns[L - 1]; so copy L sits L - 1 - turns[L - 1] places from the
+// run's head, and the shorter run continues cyclically right after it. Walking
+// L downwards places each copy among the slots still free.
+void ArrangeCopies(std::span<std::size_t> copies, const std::vector<std::size_t>& turns) {
+  const std::size_t count = copies.size();
+  TFenwick free = MakeFenwickOfOnes(count);
+  std::vector<std::size_t> arranged(count);
+  std::size_t head = 0;  // where the run's first copy sits, as a rank among the free slots
+  for (std::size_t l = count; l >= 1; --l) {
+    const std::size_t rank = (head + l - 1 - turns[l - 1]) % l;
+    const std::size_t slot = FindSlotOfRank(free, rank);
+    DecrementSlot(free, slot);
+    arranged[slot] = copies[l - 1];
+    head = l > 1 ? rank % (l - 1) : 0;
+  }
+  std::copy(arranged.begin(), arranged.end(), copies.begin());
+}
+
+bool HasTurns(const std::vector<std::size_t>& turns) {
+  return std::any_of(turns.begin(), turns.end(), [](std::size_t t) { return t != 0; });
+}
+
+}  // namespace
+
+std::vector<std::size_t> SortedOrder(std::span<const std::string_view> names) {
+  std::size_t distinct_count = 0;
+  const std::vector<std::size_t> ranks = RankNames(names, distinct_count);
+  const std::vector<std::size_t> starts = FindRankStarts(ranks, distinct_count);
+  std::vector<std::size_t> order = OrderByRank(ranks, starts);
+  if (distinct_count == names.size()) return order;  // no copies, nothing turns
+
+  const std::vector<std::size_t> smaller_before = CountSmallerBefore(ranks, distinct_count);
+  for (std::size_t r = 0; r < distinct_count; ++r) {
+    const std::span<std::size_t> copies(order.data() + starts[r], starts[r + 1] - starts[r]);
+    if (copies.size() < 2) continue;
+    const std::vector<std::size_t> turns = FindTurns(copies, smaller_before, starts[r]);
+    if (HasTurns(turns)) ArrangeCopies(copies, turns);
+  }
+  return order;
+}
+
+void SortTokens(TTokenTable& table) {
+  std::vector<std::string_view> names;
+  names.reserve(table.size());
+  for (const TTokenEntry& entry : table) names.push_back(entry.Name);
+  const std::vector<std::size_t> order = SortedOrder(names);
+
+  // The views point into the table, so nothing moves until the order is known.
+  TTokenTable sorted;
+  sorted.reserve(table.size());
+  for (std::size_t index : order) sorted.push_back(std::move(table[index]));
+  table = std::move(sorted);
 }
 
 }  // namespace tokensurvey
