@@ -1,5 +1,9 @@
 #include "driver/run_survey.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -108,12 +112,14 @@ TEST(RunSurveyTest, SortedSectionListsDuplicatesInTheExchangeOrder) {
             "########## searching C files ###############\r\n");
 }
 
-TEST(RunSurveyTest, UnreadableCFileEndsWithTheFailureReport) {
-  TempTree tree;
+void WriteTreeWithSecondCFile(const TempTree& tree) {
   tree.WriteFile("a.h", "{\"T\" T_INV}\n");
   tree.WriteFile("a.c", "checkstring(\"K\")\n");
-  tree.MakeLink("b.c", "missing.c");
-  const SurveyResult run = RunOn(tree.source());
+}
+
+// The report up to the failure: every row of a.h and a.c, then the failure
+// report with the given text, its address left unchecked beyond its form.
+void ExpectFailureAfterFirstCFile(const SurveyResult& run, std::string_view text) {
   EXPECT_EQ(run.status, 1);
   const std::string expected_start =
       "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n"
@@ -132,9 +138,33 @@ TEST(RunSurveyTest, UnreadableCFileEndsWithTheFailureReport) {
   const std::string rest = run.report.substr(expected_start.size());
   const std::size_t at = rest.find(" at ");
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(rest.substr(at + 4 + 8), ".\nFile not found.\r\n");
+  EXPECT_EQ(rest.substr(at + 4 + 8), ".\n" + std::string(text) + ".\r\n");
   EXPECT_EQ(rest.substr(at + 4, 8).find_first_not_of("0123456789ABCDEF"), std::string::npos);
 }
+
+#ifndef _WIN32
+TEST(RunSurveyTest, UnreadableCFileEndsWithTheFailureReport) {
+  TempTree tree;
+  WriteTreeWithSecondCFile(tree);
+  tree.MakeLink("b.c", "missing.c");
+  ExpectFailureAfterFirstCFile(RunOn(tree.source()), "File not found");
+}
+#else
+TEST(RunSurveyTest, CFileHeldWithoutSharingEndsWithTheFailureReport) {
+  TempTree tree;
+  WriteTreeWithSecondCFile(tree);
+  tree.WriteFile("b.c", "checkstring(\"NEVER\")\n");
+  // Opened here with no sharing at all, as an editor or a build might hold
+  // it: the survey's own open then fails with a sharing violation (32).
+  const std::string held = tree.source() + "\\b.c";
+  const HANDLE handle =
+      CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  const SurveyResult run = RunOn(tree.source());
+  CloseHandle(handle);
+  ExpectFailureAfterFirstCFile(run, "I/O error 32");
+}
+#endif
 
 TEST(RunSurveyTest, FailingOutputEndsTheRunWithStatusOne) {
   TempTree tree;

@@ -1,9 +1,11 @@
 #include "input/file_collection.h"
 
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,10 @@ TEST(CollectFilesTest, MissingRootGivesNothing) {
   EXPECT_TRUE(list.empty());
 }
 
+#ifndef _WIN32
+// Symbolic links, FIFOs, sockets, permissions and file names holding "\" or
+// control bytes are POSIX matters; Windows has none of them in this form.
+
 TEST(CollectFilesTest, LinksCountAsWhatTheyLeadTo) {
   TempTree tree;
   tree.WriteFile("real/r.h", "");
@@ -151,6 +157,8 @@ TEST(CollectFilesTest, NamesAreWrittenRawAndStillOpen) {
   EXPECT_EQ(list.HostPath(0), tree.source() + "/back\\slash.h");
   EXPECT_EQ(list.ReportPath(1), "..\\Source\\sp ace\x1b\xff.h");
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace tokensurvey

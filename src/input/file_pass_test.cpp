@@ -16,6 +16,13 @@ namespace {
 using testing::StringChannel;
 using testing::TempTree;
 
+// The host's own number for a missing file.
+#ifdef _WIN32
+constexpr int kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
+#else
+constexpr int kFileNotFound = ENOENT;
+#endif
+
 // Writes the path on the file's first line holding "!", then each such line.
 void MarkExclaimed(ScanState& state, std::string_view path, std::string_view line) {
   if (line.find('!') == std::string_view::npos) return;
@@ -75,7 +82,7 @@ TEST(FilePassTest, AFileThatCannotBeOpenedRaisesAfterTheFilesBeforeIt) {
     ScanFileList(list, state, "!", MarkExclaimed);
     FAIL() << "no failure raised";
   } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code(), ENOENT);
+    EXPECT_EQ(failure.code(), kFileNotFound);
   }
   report.Flush();
   EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\nok!\r\n\r\n");

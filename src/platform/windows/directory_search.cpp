@@ -1,0 +1,103 @@
+#include "platform/directory_search.h"
+
+#include "platform/windows/host_path.h"
+
+namespace tokensurvey {
+
+const char kHostSourceRoot[] = "..\\Source";
+const char kHostPathSeparator = '\\';
+
+namespace {
+
+Status LastError() { return Status::Error(static_cast<int>(GetLastError())); }
+
+bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."; }
+
+// Junctions and links to directories carry the directory attribute too, so
+// they are walked like the directories they lead to; everything else is a
+// file, to be opened when its name matches.
+void AddEntry(std::string name, DWORD attributes, std::vector<DirectoryEntry>* entries) {
+  if (IsDotOrDotDot(name)) return;
+  const EntryKind kind =
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kDirectory : EntryKind::kFile;
+  entries->push_back({std::move(name), kind});
+}
+
+// The volume serial number and file index name the directory itself, not the
+// path to it, so a walk through a junction or link back up is noticed.
+Status IdentifyDirectory(const Win32Path& path, DirectoryId* id) {
+  // FILE_FLAG_BACKUP_SEMANTICS is what lets CreateFile open a directory; it
+  // follows junctions and links to what they lead to.
+  const HANDLE handle = OpenHostPath(path, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  const Status status = known ? Status::Ok() : LastError();
+  CloseHandle(handle);
+  if (!status.ok()) return status;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return Status::Error(ERROR_DIRECTORY);
+  }
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return Status::Ok();
+}
+
+// A search's end, or the search failing, as a status.
+Status EndOfSearch() {
+  const DWORD error = GetLastError();
+  return error == ERROR_NO_MORE_FILES ? Status::Ok() : Status::Error(static_cast<int>(error));
+}
+
+std::string SearchPattern(const std::string& directory) {
+  const char last = directory.empty() ? '\\' : directory.back();
+  return directory + (last == '\\' || last == '/' ? "*" : "\\*");
+}
+
+// FindFirstFile fails with ERROR_FILE_NOT_FOUND only when not even "." is
+// there, as in the root of a drive: a directory with nothing in it.
+Status ListShort(const std::string& directory, std::vector<DirectoryEntry>* entries) {
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA(SearchPattern(directory).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? Status::Ok() : LastError();
+  }
+  do {
+    AddEntry(found.cFileName, found.dwFileAttributes, entries);
+  } while (FindNextFileA(search, &found));
+  const Status status = EndOfSearch();
+  FindClose(search);
+  return status;
+}
+
+Status ListLong(const std::wstring& directory, std::vector<DirectoryEntry>* entries) {
+  WIN32_FIND_DATAW found{};
+  const std::wstring pattern = directory + (directory.back() == L'\\' ? L"*" : L"\\*");
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? Status::Ok() : LastError();
+  }
+  do {
+    AddEntry(NarrowName(found.cFileName), found.dwFileAttributes, entries);
+  } while (FindNextFileW(search, &found));
+  const Status status = EndOfSearch();
+  FindClose(search);
+  return status;
+}
+
+}  // namespace
+
+Status ListDirectory(const std::string& host_path, DirectoryId* id,
+                     std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  Win32Path path;
+  Status status = PrepareHostPath(host_path, 2, &path);
+  if (!status.ok()) return status;
+  status = IdentifyDirectory(path, id);
+  if (!status.ok()) return status;
+  // Every entry is returned: the walk sorts them and matches the names
+  // itself, so the host's order and its short 8.3 names never show.
+  return path.wide ? ListLong(path.long_form, entries) : ListShort(path.narrow, entries);
+}
+
+}  // namespace tokensurvey
