@@ -171,6 +171,24 @@ TEST(FaultTest, ClosedOutputAndFullDiskFailAtTheFirstBlock) {
   EXPECT_EQ(ReadWholeFile(tree.source() + "/big.c"), c_file);
 }
 
+TEST(FaultTest, AFileSizeLimitIsAFailureNotASignal) {
+  // Under "ulimit -f" a write past the limit raises SIGXFSZ, which would end
+  // the run without a word; the write must fail (EFBIG) instead. The file
+  // then holds exactly the bytes up to the limit: the failure report finds
+  // no room either.
+  TempTree tree;
+  const std::string report = WriteLargeReportTree(tree);
+  ProcessOptions options;
+  options.stdout_target = StdoutTarget::kFile;
+  options.stdout_path = tree.top() + "/report.txt";
+  options.file_size_limit = 300000;
+  const ProcessResult result = RunTool(tree, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_TRUE(SameBytes(ReadWholeFile(options.stdout_path),
+                        std::string_view(report).substr(0, options.file_size_limit)));
+}
+
 TEST(FaultTest, ATerminalGetsTheSameBytesAndMayHangUp) {
   TempTree tree;
   WriteFilesAroundTheFault(tree);

@@ -12,8 +12,11 @@ namespace {
 class StandardOutput final : public OutputChannel {
  public:
   StandardOutput() {
-    // A reader that quits early must give a write error, not kill the run.
+    // A reader that quits early must give a write error, not kill the run;
+    // so must a write past a file size limit ("ulimit -f"), which fails with
+    // EFBIG once its signal is ignored.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     // With standard output closed, the next file opened would take its
     // number and the report would be written into it. Hold the number with a
     // read-only descriptor instead, so every write fails as it should.
