@@ -189,6 +189,27 @@ TEST(FaultTest, AFileSizeLimitIsAFailureNotASignal) {
                         std::string_view(report).substr(0, options.file_size_limit)));
 }
 
+TEST(FaultTest, ANonBlockingPipeThatFillsUpIsWaitedFor) {
+  // A pipe left non-blocking by whoever made it refuses a write with EAGAIN
+  // whenever it is full. The reader is still there: the run waits for room
+  // and completes, as it does on a blocking pipe.
+  TempTree tree;
+  const std::string report = WriteLargeReportTree(tree);
+  ProcessOptions options;
+  options.stdout_target = StdoutTarget::kNonBlockingPipe;
+  const ProcessResult result = RunTool(tree, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(SameBytes(result.output, report));
+
+  // A reader that quits is no reason to wait: the run fails at once.
+  options.read_limit = 100000;
+  const ProcessResult cut = RunTool(tree, options);
+  EXPECT_EQ(cut.signal, 0);
+  EXPECT_EQ(cut.exit_status, 1);
+  EXPECT_TRUE(SameBytes(cut.output, std::string_view(report).substr(0, options.read_limit)));
+}
+
 TEST(FaultTest, ATerminalGetsTheSameBytesAndMayHangUp) {
   TempTree tree;
   WriteFilesAroundTheFault(tree);
