@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -165,6 +166,142 @@ TEST(HardTreeTest, TenThousandNestedDirectories) {
         "extracted from " + ChainPath(names, kDepth, "deep.c") + "\r\n ,DEEPKEY\r\n\r\n";
     EXPECT_TRUE(SameBytes(result.output, Report(header_rows, sorted_rows, c_rows)));
   }
+}
+
+TEST(HardTreeTest, APathLongerThanPathMaxIsListedAndRead) {
+  // Twenty names of 255 bytes, the longest a name may be: over 5,000 bytes.
+  std::vector<std::string> names;
+  for (int i = 1; i <= 20; ++i) {
+    char start[4];
+    std::snprintf(start, sizeof start, "L%02d", i);
+    names.push_back(start + std::string(252, 'x'));
+  }
+  TempTree tree;
+  const DirectoryChain chain(tree.source(), names);
+  chain.WriteFile(10, "ten.h", "{ \"TEN\", T_CMD }\n");
+  chain.WriteSideFile(10, "s", "side.c", "checkstring(\"SIDE\")\n");
+  chain.WriteFile(20, "long.h", "{ \"LONG\", T_OPER }\n");
+  chain.WriteFile(20, "long.c", "checkstring(\"LONG\")\n");
+  ASSERT_GT(ChainPath(names, 20, "long.h").size(), 5000U);
+
+  const ProcessResult result = RunTool(tree);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  const std::string header_rows =
+      ChainPath(names, 10, "ten.h") + ",TEN            ,C,  ,  , ,  , , \r\n\r\n" +
+      ChainPath(names, 20, "long.h") + ",LONG           , ,  ,  ,O,  , , \r\n\r\n";
+  const std::string sorted_rows =
+      ",LONG, ,  ,  ,O,  , , \r\n"
+      ",TEN,C,  ,  , ,  , , \r\n";
+  const std::string c_rows = "extracted from " + ChainPath(names, 20, "long.c") +
+                             "\r\n ,LONG\r\n\r\n"
+                             "extracted from " +
+                             ChainPath(names, 10, "s\\side.c") + "\r\n ,SIDE\r\n\r\n";
+  EXPECT_TRUE(SameBytes(result.output, Report(header_rows, sorted_rows, c_rows)));
+}
+
+TEST(HardTreeTest, AHundredThousandFilesInOneDirectory) {
+  TempTree tree;
+  tree.MakeDirectory("many");
+  const int directory = OpenDirectoryAt(AT_FDCWD, tree.source() + "/many");
+  std::string c_rows;
+  char name[16];
+  for (int i = 0; i < 100000; ++i) {
+    // Every ten thousandth name also in upper case: equal but for case, the
+    // upper-case name comes first.
+    if (i % 10000 == 0) {
+      std::snprintf(name, sizeof name, "F%06d.c", i);
+      WriteFileAt(directory, name, "checkstring(\"U" + std::to_string(i) + "\")\n");
+      c_rows += "extracted from ..\\Source\\many\\" + std::string(name) + "\r\n ,U" +
+                std::to_string(i) + "\r\n\r\n";
+    }
+    std::snprintf(name, sizeof name, "f%06d.c", i);
+    WriteFileAt(directory, name, "checkstring(\"K" + std::to_string(i) + "\")\n");
+    c_rows += "extracted from ..\\Source\\many\\" + std::string(name) + "\r\n ,K" +
+              std::to_string(i) + "\r\n\r\n";
+  }
+  close(directory);
+  const ProcessResult result = RunTool(tree);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(SameBytes(result.output, Report("", "", c_rows)));
+}
+
+TEST(HardTreeTest, LinkCyclesEnd) {
+  TempTree tree;
+  tree.WriteFile("a.h", "{ \"A\", T_CMD }\n");
+  tree.MakeLink("loop", "loop");  // a link to itself
+  tree.MakeLink("x", "y");        // two links to each other
+  tree.MakeLink("y", "x");
+  tree.WriteFile("sub/b.h", "{ \"B\", T_FUN }\n");
+  tree.MakeLink("sub/self", ".");  // the directory itself
+  tree.MakeLink("sub/up", "..");   // its parent, the root
+  // Out of the root to the directory above it, which holds the root again
+  // and the working directory, whose file is found through the link.
+  tree.MakeLink("sub/deeper/top", "../../..");
+  std::ofstream(tree.work() + "/w.h") << "{ \"W\", T_OPER }\n";
+
+  const ProcessResult result = RunTool(tree);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(SameBytes(result.output,
+                        Report("..\\Source\\a.h,A              ,C,  ,  , ,  , , \r\n\r\n"
+                               "..\\Source\\sub\\b.h,B              , ,fP,  , ,  , , \r\n\r\n"
+                               "..\\Source\\sub\\deeper\\top\\work\\w.h,W              "
+                               ", ,  ,  ,O,  , , \r\n\r\n",
+                               ",A,C,  ,  , ,  , , \r\n"
+                               ",B, ,fP,  , ,  , , \r\n"
+                               ",W, ,  ,  ,O,  , , \r\n",
+                               "")));
+}
+
+TEST(HardTreeTest, DirectoriesThatCannotBeListedArePassedOver) {
+  TempTree tree;
+  tree.WriteFile("locked/x.h", "{ \"LOCKED\", T_CMD }\n");
+  tree.WriteFile("searchable/y.h", "{ \"SEARCHABLE\", T_CMD }\n");
+  tree.WriteFile("open/z.h", "{ \"OPEN\", T_CMD }\n");
+  tree.OpenToOthers();
+  ASSERT_EQ(chmod((tree.source() + "/locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod((tree.source() + "/searchable").c_str(), 0311), 0);  // search, no read
+  ProcessOptions options;
+  options.run_as_user = UserBoundByPermissions();
+  const ProcessResult result = RunTool(tree, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(SameBytes(result.output,
+                        Report("..\\Source\\open\\z.h,OPEN           ,C,  ,  , ,  , , \r\n\r\n",
+                               ",OPEN,C,  ,  , ,  , , \r\n", "")));
+}
+
+TEST(HardTreeTest, FifosSocketsAndDevicesAreLeftOut) {
+  // Opening any of them could block or never end; none is a file.
+  TempTree tree;
+  tree.WriteFile("plain.h", "{ \"PLAIN\", T_CMD }\n");
+  tree.WriteFile("plain.c", "checkstring(\"PLAIN\")\n");
+  ASSERT_EQ(mkfifo((tree.source() + "/fifo.h").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((tree.source() + "/fifo.c").c_str(), 0644), 0);
+  tree.MakeLink("link_to_fifo.h", "fifo.h");
+  tree.MakeLink("zero.h", "/dev/zero");
+  tree.MakeLink("zero.c", "/dev/zero");
+  tree.MakeLink("tty.h", "/dev/tty");
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = tree.source() + "/sock.h";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  ProcessOptions options;
+  options.timeout_seconds = 60;  // a hang fails the test instead of holding it up
+  const ProcessResult result = RunTool(tree, options);
+  close(sock);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(SameBytes(result.output,
+                        Report("..\\Source\\plain.h,PLAIN          ,C,  ,  , ,  , , \r\n\r\n",
+                               ",PLAIN,C,  ,  , ,  , , \r\n",
+                               "extracted from ..\\Source\\plain.c\r\n ,PLAIN\r\n\r\n")));
 }
 
 }  // namespace
