@@ -304,5 +304,98 @@ TEST(HardTreeTest, FifosSocketsAndDevicesAreLeftOut) {
                                "extracted from ..\\Source\\plain.c\r\n ,PLAIN\r\n\r\n")));
 }
 
+// Writes head, then count NUL bytes as a hole that costs no disk, then tail.
+void WriteWithHole(const std::string& path, std::string_view head, off_t count,
+                   std::string_view tail) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  const off_t end = static_cast<off_t>(head.size()) + count;
+  ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(ftruncate(fd, end), 0);
+  ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), end), static_cast<ssize_t>(tail.size()));
+  close(fd);
+}
+
+struct FileCase {
+  std::string name;
+  std::string bytes;  // written as a header and as a C file
+};
+
+TEST(HardFileTest, FilesWithoutLinesGiveNoRows) {
+  const FileCase cases[] = {
+      {"empty", ""},
+      {"byte 26 first", "\x1a{ \"HIDDEN\", T_CMD }\ncheckstring(\"HIDDEN\")\n"},
+      {"only CR bytes", std::string(1000, '\r')},
+      {"byte 26 inside the line", "{ \"CUT\", T_CMD \x1a } checkstring(\"CUT\")\n"},
+  };
+  for (const FileCase& c : cases) {
+    TempTree tree;
+    tree.WriteFile("a.h", c.bytes);
+    tree.WriteFile("a.c", c.bytes);
+    tree.WriteFile("z.h", "{ \"Z\", T_CMD }");  // no line end: the last line counts
+    tree.WriteFile("z.c", "checkstring(\"Z\")");
+    const ProcessResult result = RunTool(tree);
+    EXPECT_EQ(result.signal, 0) << c.name;
+    EXPECT_EQ(result.exit_status, 0) << c.name;
+    EXPECT_TRUE(SameBytes(
+        result.output,
+        Report("..\\Source\\z.h,Z              ,C,  ,  , ,  , , \r\n\r\n",
+               ",Z,C,  ,  , ,  , , \r\n", "extracted from ..\\Source\\z.c\r\n ,Z\r\n\r\n")))
+        << c.name;
+  }
+}
+
+TEST(HardFileTest, AHundredMegabytesOfNulBytes) {
+  // NUL is a byte like any other: it neither ends a line nor the file.
+  constexpr off_t kNuls = 100 * 1000 * 1000;
+  TempTree tree;
+  WriteWithHole(tree.source() + "/after.h", "", kNuls,
+                "{ \"AFTER\", T_CMD }\n{ \"NEXT\", T_FUN }\n");
+  // A token line without a quoted name comes out whole, NUL bytes and all.
+  WriteWithHole(tree.source() + "/whole.h", "{ T_NA ", kNuls, " }\n");
+  WriteWithHole(tree.source() + "/after.c", "", kNuls, "checkstring(\"AFTER\")\n");
+  const ProcessResult result = RunTool(tree);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  const std::string header_rows =
+      "..\\Source\\after.h,AFTER          ,C,  ,  , ,  , , \r\n"
+      ",NEXT           , ,fP,  , ,  , , \r\n\r\n"
+      "..\\Source\\whole.hFORMAT ERROR: { T_NA " +
+      std::string(kNuls, '\0') + " }\r\n\r\n";
+  EXPECT_TRUE(SameBytes(result.output, Report(header_rows,
+                                              ",AFTER,C,  ,  , ,  , , \r\n"
+                                              ",NEXT, ,fP,  , ,  , , \r\n",
+                                              "extracted from ..\\Source\\after.c\r\n"
+                                              " ,AFTER\r\n\r\n")));
+}
+
+TEST(HardFileTest, AGigabyteLineIsReadWhole) {
+  // The token sits at the very end of the line, so only a line read whole
+  // gives its row. The line is held once, in a string that grows by
+  // doubling: for this length the run needs little more memory than the
+  // line. (Just past a power of two, the copy made while growing briefly
+  // doubles that.)
+#ifdef TOKENSURVEY_SANITIZED
+  constexpr off_t kLength = 64 * 1000 * 1000;  // the sanitizers' shadow grows with it
+#else
+  constexpr off_t kLength = 1000 * 1000 * 1000;
+#endif
+  TempTree tree;
+  WriteWithHole(tree.source() + "/huge.h", "", kLength, "{ \"HUGE\", T_CMD }");
+  tree.WriteFile("small.c", "checkstring(\"SMALL\")\n");
+  const ProcessResult result = RunTool(tree);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(
+      SameBytes(result.output, Report("..\\Source\\huge.h,HUGE           ,C,  ,  , ,  , , \r\n\r\n",
+                                      ",HUGE,C,  ,  , ,  , , \r\n",
+                                      "extracted from ..\\Source\\small.c\r\n ,SMALL\r\n\r\n")));
+#ifndef TOKENSURVEY_SANITIZED
+  const long line_kib = static_cast<long>(kLength / 1024);
+  EXPECT_LT(result.peak_memory_kib, line_kib + line_kib / 4 + 64 * 1024);
+  std::printf("peak memory %ld KiB for a line of %ld KiB\n", result.peak_memory_kib, line_kib);
+#endif
+}
+
 }  // namespace
 }  // namespace tokensurvey::testing
