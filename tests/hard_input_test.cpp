@@ -397,5 +397,38 @@ TEST(HardFileTest, AGigabyteLineIsReadWhole) {
 #endif
 }
 
+TEST(HardNameTest, NamesAreWrittenRawAndOpened) {
+  // Every byte but "/" and NUL may stand in a name. The report shows the name
+  // as it is, even a line end, and the file opens under it.
+  TempTree tree;
+  tree.WriteFile("back\\slash.h", "{ \"BS\", T_CMD }\n");
+  tree.WriteFile("cr\rname.h", "{ \"CR\", T_CMD }\n");
+  tree.WriteFile("esc\x1b.h", "{ \"ESC\", T_CMD }\n");
+  tree.WriteFile("lf\nname.h", "{ \"LF\", T_CMD }\n");
+  tree.WriteFile("sp ace.h", "{ \"SP\", T_CMD }\n");
+  tree.WriteFile("\x80\xff.h", "{ \"HIGH\", T_CMD }\n");
+  tree.WriteFile("\xc3\xa9t\xe9.c", "checkstring(\"E\")\n");
+  tree.WriteFile("dir \xe9\\\r/in.c", "checkstring(\"IN\")\n");
+  const ProcessResult result = RunTool(tree);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  // Ordered as upper case, so b < c < e < l < s, and bytes over 0x7F last.
+  EXPECT_TRUE(SameBytes(result.output,
+                        Report("..\\Source\\back\\slash.h,BS             ,C,  ,  , ,  , , \r\n\r\n"
+                               "..\\Source\\cr\rname.h,CR             ,C,  ,  , ,  , , \r\n\r\n"
+                               "..\\Source\\esc\x1b.h,ESC            ,C,  ,  , ,  , , \r\n\r\n"
+                               "..\\Source\\lf\nname.h,LF             ,C,  ,  , ,  , , \r\n\r\n"
+                               "..\\Source\\sp ace.h,SP             ,C,  ,  , ,  , , \r\n\r\n"
+                               "..\\Source\\\x80\xff.h,HIGH           ,C,  ,  , ,  , , \r\n\r\n",
+                               ",BS,C,  ,  , ,  , , \r\n"
+                               ",CR,C,  ,  , ,  , , \r\n"
+                               ",ESC,C,  ,  , ,  , , \r\n"
+                               ",HIGH,C,  ,  , ,  , , \r\n"
+                               ",LF,C,  ,  , ,  , , \r\n"
+                               ",SP,C,  ,  , ,  , , \r\n",
+                               "extracted from ..\\Source\\\xc3\xa9t\xe9.c\r\n ,E\r\n\r\n"
+                               "extracted from ..\\Source\\dir \xe9\\\r\\in.c\r\n ,IN\r\n\r\n")));
+}
+
 }  // namespace
 }  // namespace tokensurvey::testing
