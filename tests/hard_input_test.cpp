@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -428,6 +430,147 @@ TEST(HardNameTest, NamesAreWrittenRawAndOpened) {
                                ",SP,C,  ,  , ,  , , \r\n",
                                "extracted from ..\\Source\\\xc3\xa9t\xe9.c\r\n ,E\r\n\r\n"
                                "extracted from ..\\Source\\dir \xe9\\\r\\in.c\r\n ,IN\r\n\r\n")));
+}
+
+// A token as a test writes it: its line's kind name and its file's variant.
+struct Token {
+  std::string name;
+  std::string kind;     // T_CMD, T_FUN, T_FNA, T_OPER, T_NA or T_INV
+  std::string variant;  // "", "MX170" or "MX470"
+};
+
+std::string MarkColumns(const Token& token) {
+  std::string columns;
+  columns += token.kind == "T_CMD" ? "C," : " ,";
+  columns += token.kind == "T_FUN" ? "fP," : "  ,";
+  columns += token.kind == "T_FNA" ? "fN," : "  ,";
+  columns += token.kind == "T_OPER" ? "O," : " ,";
+  columns += token.kind == "T_NA" ? "NT," : "  ,";
+  columns += token.variant == "MX170" ? "1," : " ,";
+  columns += token.variant == "MX470" ? "4" : " ";
+  return columns + "\r\n";
+}
+
+std::string Padded(const std::string& name) {
+  return name.size() < 15 ? name + std::string(15 - name.size(), ' ') : name;
+}
+
+// Names compare byte by byte as unsigned values, a prefix first.
+bool ComesBefore(const std::string& a, const std::string& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+// The tool's fixed exchange procedure, as the reference for the order of
+// equal names: entry i is swapped with every later entry whose name comes
+// before its own. Quadratic, so for small tables only.
+void ExchangeSort(std::vector<Token>& tokens) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    for (std::size_t j = i + 1; j < tokens.size(); ++j) {
+      if (ComesBefore(tokens[j].name, tokens[i].name)) std::swap(tokens[i], tokens[j]);
+    }
+  }
+}
+
+// Writes the tokens of each variant into one header file (none, MX170, MX470,
+// the walk's order) and returns the header section's rows.
+std::string WriteHeaders(const TempTree& tree, const std::vector<Token>& tokens) {
+  std::string rows;
+  for (const std::string variant : {"", "MX170", "MX470"}) {
+    const std::string relative = variant.empty() ? "plain.h" : variant + "/v.h";
+    std::string file;
+    std::string block;
+    for (const Token& token : tokens) {
+      if (token.variant != variant) continue;
+      file += "  { \"" + token.name + "\", " + token.kind + ", 0 },\n";
+      block += (block.empty() ? "..\\Source\\" + relative : "") + "," + Padded(token.name) + "," +
+               MarkColumns(token);
+    }
+    for (char& c : block) c = c == '/' ? '\\' : c;
+    tree.WriteFile(relative, file);
+    if (!block.empty()) rows += block + "\r\n";
+  }
+  return rows;
+}
+
+std::string SortedRows(const std::vector<Token>& sorted) {
+  std::string rows;
+  for (const Token& token : sorted) rows += "," + token.name + "," + MarkColumns(token);
+  return rows;
+}
+
+std::uint32_t NextRandom(std::uint32_t& seed) {
+  seed = seed * 1664525U + 1013904223U;
+  return seed >> 8;
+}
+
+TEST(HardTableTest, EqualNamesKeepTheExchangeOrder) {
+  // Few names, many kinds and variants: every name occurs many times, each
+  // time with other marks, so the listing shows where each occurrence went.
+  const std::string names[] = {
+      "A", "AB", "B", "b", "", "A\xff", "\xff", "a", std::string("N\0", 2)};
+  const std::string kinds[] = {"T_CMD", "T_FUN", "T_FNA", "T_OPER", "T_NA", "T_INV"};
+  const std::string variants[] = {"", "MX170", "MX470"};
+  std::uint32_t seed = 2024;
+  std::vector<Token> tokens;
+  for (int i = 0; i < 300; ++i) {
+    tokens.push_back({names[NextRandom(seed) % std::size(names)],
+                      kinds[NextRandom(seed) % std::size(kinds)],
+                      variants[NextRandom(seed) % std::size(variants)]});
+  }
+  TempTree tree;
+  const std::string header_rows = WriteHeaders(tree, tokens);
+  // The table holds the tokens in the order they were found: file by file.
+  std::vector<Token> found;
+  for (const std::string& variant : variants) {
+    for (const Token& token : tokens) {
+      if (token.variant == variant) found.push_back(token);
+    }
+  }
+  ExchangeSort(found);
+  const ProcessResult result = RunTool(tree);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(SameBytes(result.output, Report(header_rows, SortedRows(found), "")));
+}
+
+// count distinct names in a shuffled order, and a few of them twice over
+// with the same marks, so that every row of the listing is known.
+void ExpectEveryTokenListedInOrder(std::size_t count) {
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "T%07zu", i);
+    tokens.push_back({name, i % 2 == 0 ? "T_CMD" : "T_FUN", ""});
+  }
+  std::uint32_t seed = 7;
+  for (std::size_t i = tokens.size(); i > 1; --i) {
+    std::swap(tokens[i - 1], tokens[NextRandom(seed) % i]);
+  }
+  for (std::size_t i = 0; i < 5; ++i) tokens.push_back(tokens[i * (count / 5)]);
+  TempTree tree;
+  const std::string header_rows = WriteHeaders(tree, tokens);
+  std::vector<Token> sorted = tokens;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const Token& a, const Token& b) { return ComesBefore(a.name, b.name); });
+  const ProcessResult result = RunTool(tree);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(SameBytes(result.output, Report(header_rows, SortedRows(sorted), "")));
+}
+
+TEST(HardTableTest, ThousandsOfTokensAreAllListedInOrder) { ExpectEveryTokenListedInOrder(3000); }
+
+// The table has no size limit. With the exchange sort, which compares every
+// pair, 100,000 tokens take minutes (Release: 107 s); this runs once the
+// sort takes n log n.
+TEST(HardTableTest, DISABLED_AHundredThousandTokensAreAllListedInOrder) {
+  ExpectEveryTokenListedInOrder(100000);
 }
 
 }  // namespace
