@@ -122,7 +122,7 @@ std::string WriteLargeReportTree(const TempTree& tree) {
   std::string rows = "..\\Source\\big.h";
   std::string sorted;
   for (int i = 0; i < 500; ++i) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "T%04d", i);
     header += "{ \"" + std::string(name) + "\", T_CMD }\n";
     rows += "," + std::string(name) + "          ,C,  ,  , ,  , , \r\n";

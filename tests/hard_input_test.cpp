@@ -174,7 +174,7 @@ TEST(HardTreeTest, APathLongerThanPathMaxIsListedAndRead) {
   // Twenty names of 255 bytes, the longest a name may be: over 5,000 bytes.
   std::vector<std::string> names;
   for (int i = 1; i <= 20; ++i) {
-    char start[4];
+    char start[16];
     std::snprintf(start, sizeof start, "L%02d", i);
     names.push_back(start + std::string(252, 'x'));
   }
