@@ -2,6 +2,7 @@
 // opened or read, and standard output that cannot be written. A run that
 // meets one writes everything up to it, then the failure report, and exits
 // with status 1; it never dies by a signal, hangs, or exits 0.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,29 @@ TEST(FaultTest, AFileThatCannotBeOpenedOrReadEndsTheRunThere) {
     EXPECT_EQ(result.exit_status, 1) << fault.name;
     EXPECT_TRUE(SameBytes(MaskAddress(result.output), fault.expected)) << fault.name;
   }
+}
+
+TEST(FaultTest, RunningOutOfMemoryEndsTheRunWithItsOwnReport) {
+#ifdef TOKENSURVEY_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+  // A line of 10^9 bytes under a limit of 256 MB: its string cannot grow.
+  TempTree tree;
+  WriteFilesAroundTheFault(tree);
+  const int fd = open((tree.source() + "/m.h").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 1000 * 1000 * 1000), 0);  // NUL bytes that cost no disk
+  close(fd);
+  ProcessOptions options;
+  options.memory_limit = 256 * 1024 * 1024;
+  const ProcessResult result = RunTool(tree, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_TRUE(SameBytes(MaskAddress(result.output),
+                        std::string(kHeaderTitle) + std::string(kRowsOfA) +
+                            "Exception EOutOfMemory in module tokensurvey at XXXXXXXX.\n"
+                            "Out of memory.\r\n"));
+#endif
 }
 
 // A tree whose report runs to many blocks: 500 tokens and 150,000 keywords,

@@ -77,6 +77,10 @@ Capture OpenCapture(StdoutTarget target) {
     const rlimit limit{options.file_size_limit, options.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(123);
   }
+  if (options.memory_limit != 0) {
+    const rlimit limit{options.memory_limit, options.memory_limit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(122);
+  }
   if (options.run_as_user != 0) {
     if (setgid(options.run_as_user) != 0 || setuid(options.run_as_user) != 0) _exit(125);
   }

@@ -33,6 +33,9 @@ struct ProcessOptions {
   // When not 0, the child may write files of at most this many bytes, as
   // under "ulimit -f"; a larger write fails with EFBIG.
   std::size_t file_size_limit = 0;
+  // When not 0, the child's address space is limited to this many bytes, so
+  // an allocation past it fails.
+  std::size_t memory_limit = 0;
   // Run under this user id (and group id) when not 0: root sees through
   // permissions, so real permission faults need another user.
   unsigned run_as_user = 0;
