@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "support/report_check.h"
 #include "support/run_process.h"
@@ -20,8 +21,7 @@ namespace tokensurvey::testing {
 namespace {
 
 ProcessResult RunTool(const TempTree& tree, ProcessOptions options = {}) {
-  options.working_directory = tree.work();
-  return RunProcess(TOKENSURVEY_EXE, options);
+  return RunInTree(TOKENSURVEY_EXE, tree, std::move(options));
 }
 
 // Every case's tree: a header and a C file before the fault ("a"), and after

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/report_check.h"
@@ -25,8 +26,7 @@ namespace tokensurvey::testing {
 namespace {
 
 ProcessResult RunTool(const TempTree& tree, ProcessOptions options = {}) {
-  options.working_directory = tree.work();
-  return RunProcess(TOKENSURVEY_EXE, options);
+  return RunInTree(TOKENSURVEY_EXE, tree, std::move(options));
 }
 
 int OpenDirectoryAt(int parent, const std::string& name) {

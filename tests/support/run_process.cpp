@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace tokensurvey::testing {
@@ -136,6 +137,24 @@ ProcessResult RunProcess(const std::string& executable, const ProcessOptions& op
   result.peak_memory_kib = usage.ru_maxrss;
   if (timed_out) throw std::runtime_error("the child did not finish in time");
   return result;
+}
+
+ProcessResult RunInTree(const std::string& executable, const TempTree& tree,
+                        ProcessOptions options) {
+  namespace fs = std::filesystem;
+  options.working_directory = tree.work();
+  if (options.run_as_user == 0) return RunProcess(executable, options);
+  const fs::path bin = fs::path(tree.top()) / "bin";
+  fs::create_directories(bin);
+  // The same file name: the failure report names the program by it.
+  const fs::path copy = bin / fs::path(executable).filename();
+  fs::copy_file(executable, copy, fs::copy_options::overwrite_existing);
+  const fs::perms open_to_all = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+  fs::permissions(bin, open_to_all);
+  fs::permissions(copy, open_to_all);
+  return RunProcess(copy.string(), options);
 }
 
 unsigned UserBoundByPermissions() { return geteuid() == 0 ? 65534U : 0U; }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_tree.h"
+
 namespace tokensurvey::testing {
 
 enum class StdoutTarget {
@@ -43,6 +45,12 @@ struct ProcessOptions {
 };
 
 ProcessResult RunProcess(const std::string& executable, const ProcessOptions& options);
+
+// Runs executable in tree's working directory. Under another user it runs a
+// copy kept in the tree instead, so that where the build lies (a clone under
+// /root, say) cannot make it fail.
+ProcessResult RunInTree(const std::string& executable, const TempTree& tree,
+                        ProcessOptions options);
 
 // The user id to put in run_as_user so that permissions hold: "nobody" when
 // the tests run as root, 0 (the tests' own user) otherwise.
