@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/report_check.h"
 #include "support/run_process.h"
 #include "support/temp_tree.h"
 
@@ -17,18 +18,6 @@ constexpr std::string_view kFrameStart =
 ProcessResult RunTool(const TempTree& tree, ProcessOptions options = {}) {
   options.working_directory = tree.work();
   return RunProcess(TOKENSURVEY_EXE, options);
-}
-
-// The failure report's address differs from build to build; everything else
-// is compared exactly.
-std::string MaskAddress(std::string report) {
-  const std::size_t at = report.rfind("Exception ");
-  if (at == std::string::npos) return report;
-  const std::size_t address = report.find(" at ", at);
-  if (address != std::string::npos && address + 12 <= report.size()) {
-    report.replace(address + 4, 8, "XXXXXXXX");
-  }
-  return report;
 }
 
 void WriteWorkedExample(const TempTree& tree) {

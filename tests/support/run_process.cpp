@@ -3,23 +3,60 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace tokensurvey::testing {
 namespace {
 
+// Where the child's standard output goes: the write end the child takes as
+// its standard output, and the read end the test reads.
+struct Capture {
+  int read_end = -1;
+  int write_end = -1;
+};
+
+// A pseudo-terminal in raw mode, so the bytes come through as written.
+Capture OpenTerminal() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    throw std::runtime_error("pseudo-terminal");
+  }
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode{};
+  if (slave < 0 || tcgetattr(slave, &mode) != 0) throw std::runtime_error("terminal side");
+  cfmakeraw(&mode);
+  tcsetattr(slave, TCSANOW, &mode);
+  return {master, slave};
+}
+
+Capture OpenCapture(StdoutTarget target) {
+  if (target == StdoutTarget::kTerminal) return OpenTerminal();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (target == StdoutTarget::kNonBlockingPipe) {
+    fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  }
+  return {fds[0], fds[1]};
+}
+
 [[noreturn]] void StartChild(const std::string& executable, const ProcessOptions& options,
-                             int pipe_write) {
+                             int capture_write) {
   const int null_in = open("/dev/null", O_RDONLY);
   dup2(null_in, STDIN_FILENO);
   switch (options.stdout_target) {
     case StdoutTarget::kPipe:
-      dup2(pipe_write, STDOUT_FILENO);
+    case StdoutTarget::kNonBlockingPipe:
+    case StdoutTarget::kTerminal:
+      dup2(capture_write, STDOUT_FILENO);
       break;
     case StdoutTarget::kClosed:
       close(STDOUT_FILENO);
@@ -29,8 +66,22 @@ namespace {
       dup2(full, STDOUT_FILENO);
       break;
     }
+    case StdoutTarget::kFile: {
+      const int file = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) _exit(124);
+      dup2(file, STDOUT_FILENO);
+      break;
+    }
   }
   if (chdir(options.working_directory.c_str()) != 0) _exit(126);
+  if (options.file_size_limit != 0) {
+    const rlimit limit{options.file_size_limit, options.file_size_limit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(123);
+  }
+  if (options.memory_limit != 0) {
+    const rlimit limit{options.memory_limit, options.memory_limit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(122);
+  }
   if (options.run_as_user != 0) {
     if (setgid(options.run_as_user) != 0 || setuid(options.run_as_user) != 0) _exit(125);
   }
@@ -47,12 +98,11 @@ namespace {
 }  // namespace
 
 ProcessResult RunProcess(const std::string& executable, const ProcessOptions& options) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const Capture capture = OpenCapture(options.stdout_target);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) StartChild(executable, options, fds[1]);
-  close(fds[1]);
+  if (child == 0) StartChild(executable, options, capture.write_end);
+  close(capture.write_end);
 
   ProcessResult result;
   const auto deadline =
@@ -67,24 +117,46 @@ ProcessResult RunProcess(const std::string& executable, const ProcessOptions& op
       timed_out = true;
       break;
     }
-    pollfd poll_fd{fds[0], POLLIN, 0};
+    pollfd poll_fd{capture.read_end, POLLIN, 0};
     if (poll(&poll_fd, 1, static_cast<int>(left.count())) <= 0) continue;
     std::size_t want = sizeof buffer;
     if (options.read_limit != 0) want = std::min(want, options.read_limit - result.output.size());
-    const ssize_t n = read(fds[0], buffer, want);
+    const ssize_t n = read(capture.read_end, buffer, want);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) break;  // a terminal whose other side is closed gives EIO
     result.output.append(buffer, static_cast<std::size_t>(n));
   }
-  close(fds[0]);
+  close(capture.read_end);
   if (timed_out) kill(child, SIGKILL);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.peak_memory_kib = usage.ru_maxrss;
   if (timed_out) throw std::runtime_error("the child did not finish in time");
   return result;
 }
+
+ProcessResult RunInTree(const std::string& executable, const TempTree& tree,
+                        ProcessOptions options) {
+  namespace fs = std::filesystem;
+  options.working_directory = tree.work();
+  if (options.run_as_user == 0) return RunProcess(executable, options);
+  const fs::path bin = fs::path(tree.top()) / "bin";
+  fs::create_directories(bin);
+  // The same file name: the failure report names the program by it.
+  const fs::path copy = bin / fs::path(executable).filename();
+  fs::copy_file(executable, copy, fs::copy_options::overwrite_existing);
+  const fs::perms open_to_all = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+  fs::permissions(bin, open_to_all);
+  fs::permissions(copy, open_to_all);
+  return RunProcess(copy.string(), options);
+}
+
+unsigned UserBoundByPermissions() { return geteuid() == 0 ? 65534U : 0U; }
 
 }  // namespace tokensurvey::testing

@@ -4,27 +4,40 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_tree.h"
+
 namespace tokensurvey::testing {
 
 enum class StdoutTarget {
-  kPipe,     // captured whole
-  kClosed,   // standard output not open at all
-  kDevFull,  // every write fails: the disk is full
+  kPipe,             // captured whole
+  kClosed,           // standard output not open at all
+  kDevFull,          // every write fails: the disk is full
+  kNonBlockingPipe,  // captured whole, but a full pipe makes a write fail with EAGAIN
+  kTerminal,         // a pseudo-terminal in raw mode, captured whole
+  kFile,             // the file at stdout_path, created or emptied first
 };
 
 struct ProcessResult {
-  std::string output;    // what the child wrote to standard output
-  int exit_status = -1;  // when it exited
-  int signal = 0;        // when a signal ended it
+  std::string output;        // what the child wrote to standard output
+  int exit_status = -1;      // when it exited
+  int signal = 0;            // when a signal ended it
+  long peak_memory_kib = 0;  // the child's largest resident set
 };
 
 struct ProcessOptions {
   std::string working_directory;
   std::vector<std::string> arguments;
   StdoutTarget stdout_target = StdoutTarget::kPipe;
-  // Stop reading after this many bytes and close the pipe (a reader that
-  // quits early); 0 reads everything.
+  std::string stdout_path;  // for StdoutTarget::kFile
+  // Stop reading after this many bytes and close the pipe or terminal (a
+  // reader that quits early); 0 reads everything.
   std::size_t read_limit = 0;
+  // When not 0, the child may write files of at most this many bytes, as
+  // under "ulimit -f"; a larger write fails with EFBIG.
+  std::size_t file_size_limit = 0;
+  // When not 0, the child's address space is limited to this many bytes, so
+  // an allocation past it fails.
+  std::size_t memory_limit = 0;
   // Run under this user id (and group id) when not 0: root sees through
   // permissions, so real permission faults need another user.
   unsigned run_as_user = 0;
@@ -32,5 +45,15 @@ struct ProcessOptions {
 };
 
 ProcessResult RunProcess(const std::string& executable, const ProcessOptions& options);
+
+// Runs executable in tree's working directory. Under another user it runs a
+// copy kept in the tree instead, so that where the build lies (a clone under
+// /root, say) cannot make it fail.
+ProcessResult RunInTree(const std::string& executable, const TempTree& tree,
+                        ProcessOptions options);
+
+// The user id to put in run_as_user so that permissions hold: "nobody" when
+// the tests run as root, 0 (the tests' own user) otherwise.
+unsigned UserBoundByPermissions();
 
 }  // namespace tokensurvey::testing

@@ -56,6 +56,19 @@ void TempTree::MakeLink(std::string_view relative, std::string_view target) cons
   fs::create_symlink(fs::path(target), path);
 }
 
+void TempTree::OpenToOthers() const {
+  const fs::perms directory = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+  const fs::perms file = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                         fs::perms::others_read;
+  fs::permissions(top_, directory);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top_)) {
+    if (entry.is_symlink()) continue;
+    if (entry.is_directory()) fs::permissions(entry.path(), directory);
+    if (entry.is_regular_file()) fs::permissions(entry.path(), file);
+  }
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

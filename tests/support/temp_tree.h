@@ -25,6 +25,10 @@ class TempTree {
   void MakeDirectory(std::string_view relative) const;
   // Makes Source/relative a symbolic link to target.
   void MakeLink(std::string_view relative, std::string_view target) const;
+  // Lets every user search every directory and read every file of the whole
+  // setup, whatever the umask, so a run under another user meets only the
+  // permission faults a test makes on purpose.
+  void OpenToOthers() const;
 
  private:
   std::string top_;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +10,26 @@
 namespace tokensurvey {
 namespace {
 
+// Standard output may have been left non-blocking by whoever made it: a
+// full pipe or terminal then refuses a write with EAGAIN although its
+// reader is still there. Wait for room as a blocking write would. A reader
+// that has gone makes the next write fail for real.
+bool WaitUntilWritable() {
+  pollfd out{STDOUT_FILENO, POLLOUT, 0};
+  for (;;) {
+    if (poll(&out, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 class StandardOutput final : public OutputChannel {
  public:
   StandardOutput() {
-    // A reader that quits early must give a write error, not kill the run.
+    // A reader that quits early must give a write error, not kill the run;
+    // so must a write past a file size limit ("ulimit -f"), which fails with
+    // EFBIG once its signal is ignored.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     // With standard output closed, the next file opened would take its
     // number and the report would be written into it. Hold the number with a
     // read-only descriptor instead, so every write fails as it should.
@@ -34,6 +50,7 @@ class StandardOutput final : public OutputChannel {
       const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
       if (n < 0) {
         if (errno == EINTR) continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilWritable()) continue;
         return Status::Error(errno);
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));

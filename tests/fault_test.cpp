@@ -1,0 +1,261 @@
+// Faults made for real and met by the real executable: files that cannot be
+// opened or read, and standard output that cannot be written. A run that
+// meets one writes everything up to it, then the failure report, and exits
+// with status 1; it never dies by a signal, hangs, or exits 0.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "support/report_check.h"
+#include "support/run_process.h"
+#include "support/temp_tree.h"
+
+namespace tokensurvey::testing {
+namespace {
+
+ProcessResult RunTool(const TempTree& tree, ProcessOptions options = {}) {
+  return RunInTree(TOKENSURVEY_EXE, tree, std::move(options));
+}
+
+// Every case's tree: a header and a C file before the fault ("a"), and after
+// it ("z"), so the report shows that the run stops exactly there.
+void WriteFilesAroundTheFault(const TempTree& tree) {
+  tree.WriteFile("a.h", "{ \"ONE\", T_CMD }\n");
+  tree.WriteFile("a.c", "checkstring(\"K1\")\n");
+  tree.WriteFile("z.h", "{ \"LAST\", T_FUN }\n");
+  tree.WriteFile("z.c", "checkstring(\"K9\")\n");
+}
+
+constexpr std::string_view kRowsOfA = "..\\Source\\a.h,ONE            ,C,  ,  , ,  , , \r\n\r\n";
+constexpr std::string_view kRowsOfAAndZ =
+    "..\\Source\\a.h,ONE            ,C,  ,  , ,  , , \r\n\r\n"
+    "..\\Source\\z.h,LAST           , ,fP,  , ,  , , \r\n\r\n";
+constexpr std::string_view kSortedRows =
+    ",LAST, ,fP,  , ,  , , \r\n"
+    ",ONE,C,  ,  , ,  , , \r\n";
+constexpr std::string_view kCRowsOfA = "extracted from ..\\Source\\a.c\r\n ,K1\r\n\r\n";
+
+// Output of a run that fails at the header file between a.h and z.h.
+std::string FailsAtHeader(std::string_view text) {
+  return std::string(kHeaderTitle) + std::string(kRowsOfA) + FailureReport(text);
+}
+
+// Output of a run that fails at the C file between a.c and z.c.
+std::string FailsAtCFile(std::string_view text) {
+  return ReportUpToCFiles(kRowsOfAAndZ, kSortedRows) + std::string(kCRowsOfA) + FailureReport(text);
+}
+
+void Chmod(const TempTree& tree, const std::string& relative, mode_t mode) {
+  ASSERT_EQ(chmod((tree.source() + "/" + relative).c_str(), mode), 0) << relative;
+}
+
+struct FileFault {
+  std::string name;
+  std::function<void(const TempTree&)> make;
+  std::string expected;
+};
+
+TEST(FaultTest, AFileThatCannotBeOpenedOrReadEndsTheRunThere) {
+  const bool have_proc = access("/proc/self/mem", F_OK) == 0;
+  const FileFault faults[] = {
+      {"dangling link as a C file", [](const TempTree& t) { t.MakeLink("m.c", "gone.c"); },
+       FailsAtCFile("File not found")},
+      {"header without read permission",
+       [](const TempTree& t) {
+         t.WriteFile("m.h", "{ \"HIDDEN\", T_CMD }\n");
+         Chmod(t, "m.h", 0);
+       },
+       FailsAtHeader("File access denied")},
+      {"C file without read permission",
+       [](const TempTree& t) {
+         t.WriteFile("m.c", "checkstring(\"HIDDEN\")\n");
+         Chmod(t, "m.c", 0);
+       },
+       FailsAtCFile("File access denied")},
+      {"link into a directory that cannot be searched",
+       [](const TempTree& t) {
+         t.WriteFile("locked/x.c", "checkstring(\"HIDDEN\")\n");
+         Chmod(t, "locked", 0);
+         t.MakeLink("m.c", "locked/x.c");
+       },
+       FailsAtCFile("File access denied")},
+      {"link to itself", [](const TempTree& t) { t.MakeLink("m.h", "m.h"); },
+       FailsAtHeader("Invalid filename")},
+      {"two links to each other",
+       [](const TempTree& t) {
+         t.MakeLink("m.h", "n.h");
+         t.MakeLink("n.h", "m.h");
+       },
+       FailsAtHeader("Invalid filename")},
+      // /proc/self/mem opens, but its first read, at address 0, fails with EIO.
+      {"header whose first read fails",
+       [](const TempTree& t) { t.MakeLink("m.h", "/proc/self/mem"); },
+       FailsAtHeader("I/O error 5")},
+      {"C file whose first read fails",
+       [](const TempTree& t) { t.MakeLink("m.c", "/proc/self/mem"); }, FailsAtCFile("I/O error 5")},
+  };
+  for (const FileFault& fault : faults) {
+    if (!have_proc && fault.name.find("read fails") != std::string::npos) continue;
+    TempTree tree;
+    WriteFilesAroundTheFault(tree);
+    tree.OpenToOthers();
+    fault.make(tree);
+    ProcessOptions options;
+    options.run_as_user = UserBoundByPermissions();
+    const ProcessResult result = RunTool(tree, options);
+    EXPECT_EQ(result.signal, 0) << fault.name;
+    EXPECT_EQ(result.exit_status, 1) << fault.name;
+    EXPECT_TRUE(SameBytes(MaskAddress(result.output), fault.expected)) << fault.name;
+  }
+}
+
+TEST(FaultTest, RunningOutOfMemoryEndsTheRunWithItsOwnReport) {
+#ifdef TOKENSURVEY_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+  // A line of 10^9 bytes under a limit of 256 MB: its string cannot grow.
+  TempTree tree;
+  WriteFilesAroundTheFault(tree);
+  const int fd = open((tree.source() + "/m.h").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 1000 * 1000 * 1000), 0);  // NUL bytes that cost no disk
+  close(fd);
+  ProcessOptions options;
+  options.memory_limit = 256 * 1024 * 1024;
+  const ProcessResult result = RunTool(tree, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_TRUE(SameBytes(MaskAddress(result.output),
+                        std::string(kHeaderTitle) + std::string(kRowsOfA) +
+                            "Exception EOutOfMemory in module tokensurvey at XXXXXXXX.\n"
+                            "Out of memory.\r\n"));
+#endif
+}
+
+// A tree whose report runs to many blocks: 500 tokens and 150,000 keywords,
+// about 2 MB. Returns the report.
+std::string WriteLargeReportTree(const TempTree& tree) {
+  std::string header;
+  std::string rows = "..\\Source\\big.h";
+  std::string sorted;
+  for (int i = 0; i < 500; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "T%04d", i);
+    header += "{ \"" + std::string(name) + "\", T_CMD }\n";
+    rows += "," + std::string(name) + "          ,C,  ,  , ,  , , \r\n";
+    sorted += "," + std::string(name) + ",C,  ,  , ,  , , \r\n";
+  }
+  std::string c_file;
+  std::string c_rows = "extracted from ..\\Source\\big.c\r\n";
+  for (int i = 0; i < 150000; ++i) {
+    const std::string keyword = "K" + std::to_string(i);
+    c_file += "  if (checkstring(p, \"" + keyword + "\")) return;\n";
+    c_rows += " ," + keyword + "\r\n";
+  }
+  tree.WriteFile("big.h", header);
+  tree.WriteFile("big.c", c_file);
+  return Report(rows + "\r\n", sorted, c_rows + "\r\n");
+}
+
+TEST(FaultTest, AReaderQuittingAtAnyPointEndsTheRunWithoutASignal) {
+  TempTree tree;
+  const std::string report = WriteLargeReportTree(tree);
+  ASSERT_GT(report.size(), 1500000U);
+  // Within the first block, at the pipe's size, just past the first block,
+  // and deep in the C section.
+  for (const std::size_t limit : {1U, 65536U, 262145U, 1000000U}) {
+    ProcessOptions options;
+    options.read_limit = limit;
+    const ProcessResult result = RunTool(tree, options);
+    EXPECT_EQ(result.signal, 0) << limit;
+    EXPECT_EQ(result.exit_status, 1) << limit;
+    EXPECT_TRUE(SameBytes(result.output, std::string_view(report).substr(0, limit))) << limit;
+  }
+}
+
+TEST(FaultTest, ClosedOutputAndFullDiskFailAtTheFirstBlock) {
+  TempTree tree;
+  WriteLargeReportTree(tree);
+  const std::string c_file = ReadWholeFile(tree.source() + "/big.c");
+  for (const StdoutTarget target : {StdoutTarget::kClosed, StdoutTarget::kDevFull}) {
+    ProcessOptions options;
+    options.stdout_target = target;
+    const ProcessResult result = RunTool(tree, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 1);
+  }
+  // With standard output closed, no block went into a file the run opened.
+  EXPECT_EQ(ReadWholeFile(tree.source() + "/big.c"), c_file);
+}
+
+TEST(FaultTest, AFileSizeLimitIsAFailureNotASignal) {
+  // Under "ulimit -f" a write past the limit raises SIGXFSZ, which would end
+  // the run without a word; the write must fail (EFBIG) instead. The file
+  // then holds exactly the bytes up to the limit: the failure report finds
+  // no room either.
+  TempTree tree;
+  const std::string report = WriteLargeReportTree(tree);
+  ProcessOptions options;
+  options.stdout_target = StdoutTarget::kFile;
+  options.stdout_path = tree.top() + "/report.txt";
+  options.file_size_limit = 300000;
+  const ProcessResult result = RunTool(tree, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_TRUE(SameBytes(ReadWholeFile(options.stdout_path),
+                        std::string_view(report).substr(0, options.file_size_limit)));
+}
+
+TEST(FaultTest, ANonBlockingPipeThatFillsUpIsWaitedFor) {
+  // A pipe left non-blocking by whoever made it refuses a write with EAGAIN
+  // whenever it is full. The reader is still there: the run waits for room
+  // and completes, as it does on a blocking pipe.
+  TempTree tree;
+  const std::string report = WriteLargeReportTree(tree);
+  ProcessOptions options;
+  options.stdout_target = StdoutTarget::kNonBlockingPipe;
+  const ProcessResult result = RunTool(tree, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(SameBytes(result.output, report));
+
+  // A reader that quits is no reason to wait: the run fails at once.
+  options.read_limit = 100000;
+  const ProcessResult cut = RunTool(tree, options);
+  EXPECT_EQ(cut.signal, 0);
+  EXPECT_EQ(cut.exit_status, 1);
+  EXPECT_TRUE(SameBytes(cut.output, std::string_view(report).substr(0, options.read_limit)));
+}
+
+TEST(FaultTest, ATerminalGetsTheSameBytesAndMayHangUp) {
+  TempTree tree;
+  WriteFilesAroundTheFault(tree);
+  ProcessOptions options;
+  options.stdout_target = StdoutTarget::kTerminal;
+  const ProcessResult whole = RunTool(tree, options);
+  EXPECT_EQ(whole.signal, 0);
+  EXPECT_EQ(whole.exit_status, 0);
+  EXPECT_TRUE(
+      SameBytes(whole.output,
+                Report(kRowsOfAAndZ, kSortedRows,
+                       std::string(kCRowsOfA) + "extracted from ..\\Source\\z.c\r\n ,K9\r\n\r\n")));
+
+  // The terminal goes away while the report is being written.
+  TempTree large;
+  const std::string report = WriteLargeReportTree(large);
+  options.read_limit = 1000;
+  const ProcessResult cut = RunTool(large, options);
+  EXPECT_EQ(cut.signal, 0);
+  EXPECT_EQ(cut.exit_status, 1);
+  EXPECT_TRUE(SameBytes(cut.output, std::string_view(report).substr(0, options.read_limit)));
+}
+
+}  // namespace
+}  // namespace tokensurvey::testing
