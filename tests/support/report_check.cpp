@@ -25,7 +25,10 @@ std::string Escaped(std::string_view bytes) {
 
 std::string Around(std::string_view bytes, std::size_t at) {
   const std::size_t begin = at < 60 ? 0 : at - 60;
-  return "\"" + Escaped(bytes.substr(begin, std::min<std::size_t>(at - begin + 60, 200))) + "\"";
+  std::string quoted = "\"";
+  quoted += Escaped(bytes.substr(begin, std::min<std::size_t>(at - begin + 60, 200)));
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace
