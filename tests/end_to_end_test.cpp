@@ -12,9 +12,6 @@
 namespace tokensurvey::testing {
 namespace {
 
-constexpr std::string_view kFrameStart =
-    "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n";
-
 ProcessResult RunTool(const TempTree& tree, ProcessOptions options = {}) {
   options.working_directory = tree.work();
   return RunProcess(TOKENSURVEY_EXE, options);
@@ -68,7 +65,7 @@ TEST(EndToEndTest, MissingRootGivesTheBareFrame) {
   std::filesystem::remove(tree.source());
   const ProcessResult result = RunTool(tree);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.output, std::string(kFrameStart) +
+  EXPECT_EQ(result.output, std::string(kHeaderTitle) +
                                "\r\n\r\n"
                                "########## sorted list of tokens ###########\r\n"
                                "\r\n\r\n\r\n"
@@ -84,7 +81,7 @@ TEST(EndToEndTest, DanglingLinkEndsWithFileNotFound) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(MaskAddress(result.output),
-            std::string(kFrameStart) +
+            std::string(kHeaderTitle) +
                 "..\\Source\\a.h,ONE            ,C,  ,  , ,  , , \r\n"
                 "\r\n"
                 "Exception EInOutError in module tokensurvey at XXXXXXXX.\n"
@@ -123,7 +120,7 @@ TEST(EndToEndTest, ReaderQuittingEarlyIsAFailureNotASignal) {
   const ProcessResult result = RunTool(tree, options);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 1);
-  std::string expected(kFrameStart);
+  std::string expected(kHeaderTitle);
   expected += "..\\Source\\big.h";
   for (int i = 0; i < 5; ++i) {
     expected += ",NAME" + std::to_string(i) + "          ,C,  ,  , ,  , , \r\n";
