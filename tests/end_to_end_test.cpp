@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "support/report_check.h"
 #include "support/run_process.h"
@@ -13,8 +14,7 @@ namespace tokensurvey::testing {
 namespace {
 
 ProcessResult RunTool(const TempTree& tree, ProcessOptions options = {}) {
-  options.working_directory = tree.work();
-  return RunProcess(TOKENSURVEY_EXE, options);
+  return RunInTree(TOKENSURVEY_EXE, tree, std::move(options));
 }
 
 void WriteWorkedExample(const TempTree& tree) {

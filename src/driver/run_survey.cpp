@@ -60,6 +60,11 @@ int EndWithFailure(ReportStream& report, OutputChannel& out, std::string_view cl
   return 1;
 }
 
+int EndOutOfMemory(ReportStream& report, OutputChannel& out) {
+  return EndWithFailure(report, out, "EOutOfMemory", reinterpret_cast<const void*>(&RunSurvey),
+                        "Out of memory");
+}
+
 }  // namespace
 
 int RunSurvey(const SourcePath& root, OutputChannel& out) {
@@ -73,11 +78,9 @@ int RunSurvey(const SourcePath& root, OutputChannel& out) {
                           reinterpret_cast<const void*>(&RaiseIoFailure),
                           ErrorText(failure.code()));
   } catch (const std::bad_alloc&) {
-    return EndWithFailure(report, out, "EOutOfMemory", reinterpret_cast<const void*>(&RunSurvey),
-                          "Out of memory");
-  } catch (const std::length_error&) {
-    return EndWithFailure(report, out, "EOutOfMemory", reinterpret_cast<const void*>(&RunSurvey),
-                          "Out of memory");
+    return EndOutOfMemory(report, out);
+  } catch (const std::length_error&) {  // a string asked to grow past what it can hold
+    return EndOutOfMemory(report, out);
   }
 }
 
