@@ -23,8 +23,8 @@
 #include "input/file_list.h"
 #include "input/file_pass.h"
 #include "input/line_reader.h"
+#include "platform/host_files.h"
 #include "platform/output_channel.h"
-#include "platform/source_file.h"
 #include "tokens/header_scan.h"
 #include "tokens/token_listing.h"
 #include "tokens/token_sort.h"
@@ -236,8 +236,9 @@ char* Buffer(std::size_t capacity) {
 }
 
 std::vector<std::string> ReadLines(std::size_t capacity) {
+  HostFiles host;
   SourceFile file;
-  Require(file.Open(InputPath()).ok(), "cannot open the input file");
+  Require(host.OpenFile(InputPath(), &file).ok(), "cannot open the input file");
   LineReader reader(file, Buffer(capacity), capacity);
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
@@ -245,8 +246,9 @@ std::vector<std::string> ReadLines(std::size_t capacity) {
 }
 
 std::vector<std::string> ReadLinesHolding(std::size_t capacity, std::string_view text) {
+  HostFiles host;
   SourceFile file;
-  Require(file.Open(InputPath()).ok(), "cannot open the input file");
+  Require(host.OpenFile(InputPath(), &file).ok(), "cannot open the input file");
   LineReader reader(file, Buffer(capacity), capacity);
   std::vector<std::string> lines;
   std::string_view line;
@@ -268,11 +270,13 @@ std::string ScanHeaders(const std::vector<std::string>& paths, bool console, std
   if (capacity == 0) {
     FileList list;
     for (const std::string& path : paths) list.Append(path, InputPath());
-    ScanFileList(list, state, kTokenLineMark, handler);
+    HostFiles host;
+    ScanFileList(host, list, state, kTokenLineMark, handler);
   } else {
     for (const std::string& path : paths) {
+      HostFiles host;
       SourceFile file;
-      Require(file.Open(InputPath()).ok(), "cannot open the input file");
+      Require(host.OpenFile(InputPath(), &file).ok(), "cannot open the input file");
       state.FileHeaderWritten = false;
       LineReader reader(file, Buffer(capacity), capacity);
       std::string_view line;
@@ -290,7 +294,8 @@ std::string ScanCFile(std::string_view path, bool console) {
   ScanState state{report};
   FileList list;
   list.Append(path, InputPath());
-  ScanFileList(list, state, kCheckstringWord, HandleCLine);
+  HostFiles host;
+  ScanFileList(host, list, state, kCheckstringWord, HandleCLine);
   report.Flush();
   return out.bytes();
 }

@@ -1,11 +1,16 @@
 // tokensurvey: surveys the C source tree at ..\Source for keyword tokens and
 // writes the report to standard output. Arguments are ignored.
+#include <exception>
+
 #include "driver/run_survey.h"
 #include "platform/directory_search.h"
 #include "platform/output_channel.h"
 
 int main() {
-  const auto out = tokensurvey::OpenStandardOutput();
-  return tokensurvey::RunSurvey(
-      {std::string(tokensurvey::kSourceRoot), tokensurvey::kHostSourceRoot}, *out);
+  std::set_terminate(tokensurvey::EndOutOfMemoryAtTerminate);
+  // Nothing here allocates, so running out of memory at once is reported too.
+  tokensurvey::StandardStream out(tokensurvey::StandardStreamKind::kOutput);
+  tokensurvey::StandardStream errors(tokensurvey::StandardStreamKind::kError);
+  return tokensurvey::RunSurvey({tokensurvey::kSourceRoot, tokensurvey::kHostSourceRoot}, out,
+                                errors);
 }

@@ -27,4 +27,10 @@ inline void CheckIo(Status status) {
   if (!status.ok()) RaiseIoFailure(status);
 }
 
+// For a failure the caller may pass over, such as a directory that cannot be
+// listed: raises it all the same when it says the process itself ran short,
+// for then the run could not be complete. Too many open files raise
+// IoFailure; memory running out, std::bad_alloc.
+void RaiseIfShortOfResources(Status status);
+
 }  // namespace tokensurvey

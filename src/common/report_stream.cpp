@@ -4,9 +4,7 @@
 
 namespace tokensurvey {
 
-ReportStream::ReportStream(OutputChannel& out) : out_(out), write_through_(out.IsConsole()) {
-  if (!write_through_) pending_.reserve(kBlockSize + 4096);
-}
+ReportStream::ReportStream(OutputChannel& out) : out_(out), write_through_(out.IsConsole()) {}
 
 void ReportStream::Write(std::string_view piece) {
   if (failed_) return;
@@ -14,22 +12,31 @@ void ReportStream::Write(std::string_view piece) {
     Send(piece);
     return;
   }
+  // The block's room is taken with its first piece, not when the stream is
+  // made: running out of memory there is a failure the run reports.
+  if (pending_.capacity() < kBlockSize) pending_.reserve(kBlockSize + 4096);
   pending_.append(piece);
   if (pending_.size() >= kBlockSize) Flush();
 }
 
-void ReportStream::Flush() {
-  if (failed_ || pending_.empty()) return;
-  Send(pending_);
+void ReportStream::Flush() { CheckIo(TryFlush()); }
+
+Status ReportStream::TryFlush() {
+  if (failed_ || pending_.empty()) return Status::Ok();
+  const Status status = TrySend(pending_);
   pending_.clear();
+  return status;
 }
 
-void ReportStream::Send(std::string_view bytes) {
+void ReportStream::Send(std::string_view bytes) { CheckIo(TrySend(bytes)); }
+
+Status ReportStream::TrySend(std::string_view bytes) {
   const Status status = out_.Write(bytes);
-  if (status.ok()) return;
-  failed_ = true;
-  pending_.clear();
-  RaiseIoFailure(status);
+  if (!status.ok()) {
+    failed_ = true;
+    pending_.clear();
+  }
+  return status;
 }
 
 }  // namespace tokensurvey

@@ -17,6 +17,8 @@ class ReportStream {
  public:
   static constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 
+  // Allocates nothing: the stream is made before the run's failures are
+  // caught.
   explicit ReportStream(OutputChannel& out);
 
   // Throws IoFailure when the channel fails. After that the stream holds and
@@ -24,11 +26,15 @@ class ReportStream {
   void Write(std::string_view piece);
   // Sends out whatever is held back.
   void Flush();
+  // The same for the failure path, which is already handling one failure:
+  // says how it went instead of raising another.
+  Status TryFlush();
 
   bool failed() const { return failed_; }
 
  private:
   void Send(std::string_view bytes);
+  Status TrySend(std::string_view bytes);
 
   OutputChannel& out_;
   bool write_through_;

@@ -1,7 +1,10 @@
 #include "driver/run_survey.h"
 
+#include <cstdlib>
+#include <exception>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "checks/c_file_scan.h"
 #include "common/io_failure.h"
@@ -9,8 +12,10 @@
 #include "driver/failure_report.h"
 #include "driver/report_frame.h"
 #include "input/file_collection.h"
+#include "input/file_list.h"
 #include "input/file_pass.h"
 #include "platform/failure_info.h"
+#include "platform/host_files.h"
 #include "tokens/header_scan.h"
 #include "tokens/token_listing.h"
 #include "tokens/token_sort.h"
@@ -18,14 +23,16 @@
 namespace tokensurvey {
 namespace {
 
-void RunPhases(const SourcePath& root, ReportStream& report) {
+void RunPhases(SurveyRoot root, ReportStream& report) {
+  HostFiles host;
+  const SourcePath top{std::string(root.report), std::string(root.host)};
   TTokenTable TokenTable;
   ScanState state{report};
   {
     FileList headers;
-    CollectFiles(headers, root, "*.h");
+    CollectFiles(host, headers, top, "*.h");
     report.Write(kHeaderSectionTitle);
-    ScanFileList(headers, state, kTokenLineMark,
+    ScanFileList(host, headers, state, kTokenLineMark,
                  [&TokenTable](ScanState& scan, std::string_view path, std::string_view line) {
                    HandleHeaderLine(scan, TokenTable, path, line);
                  });
@@ -37,51 +44,80 @@ void RunPhases(const SourcePath& root, ReportStream& report) {
   report.Write(kAfterSortedSection);
 
   FileList c_files;
-  CollectFiles(c_files, root, "*.c");
+  CollectFiles(host, c_files, top, "*.c");
   report.Write(kCSectionTitle);
-  ScanFileList(c_files, state, kCheckstringWord, HandleCLine);
+  ScanFileList(host, c_files, state, kCheckstringWord, HandleCLine);
 }
 
-// Everything the report holds back goes out first, unless the report itself
-// has failed; then the failure report. Its own write can fail too, and then
-// nothing more can be said.
-int EndWithFailure(ReportStream& report, OutputChannel& out, std::string_view class_name,
-                   const void* raised_at, std::string_view text) {
-  if (!report.failed()) {
-    try {
-      report.Flush();
-    } catch (const IoFailure&) {
-      return 1;
-    }
+// The failure that ends a run: running out of memory, or an I/O failure
+// with the host's error number.
+struct Failure {
+  bool out_of_memory;
+  int code;
+};
+
+constexpr Failure kOutOfMemory = {true, 0};
+
+Failure IoFailureOf(int code) { return {false, code}; }
+
+// The report names each kind of failure by its class and by the routine
+// that raises it.
+std::string_view FormatReportOf(Failure failure, std::string_view program,
+                                TFailureReportBuffer& buffer) {
+  if (failure.out_of_memory) {
+    return FormatFailureReport(buffer, "EOutOfMemory", program,
+                               CodeOffset(reinterpret_cast<const void*>(&RunSurvey)),
+                               "Out of memory");
   }
-  const std::string failure =
-      FormatFailureReport(class_name, ProgramName(), CodeOffset(raised_at), text);
-  (void)out.Write(failure);
-  return 1;
+  TFailureTextBuffer text;
+  return FormatFailureReport(buffer, "EInOutError", program,
+                             CodeOffset(reinterpret_cast<const void*>(&RaiseIoFailure)),
+                             IoFailureText(failure.code, text));
 }
 
-int EndOutOfMemory(ReportStream& report, OutputChannel& out) {
-  return EndWithFailure(report, out, "EOutOfMemory", reinterpret_cast<const void*>(&RunSurvey),
-                        "Out of memory");
+// Everything the report holds back goes out first, then the failure report.
+// Should that fail, the failure to write is what the run ends with. A failed
+// report still gets the failure report tried on out; errors hears of it
+// too, unless the reader of out has gone, as command-line tools do. Nothing
+// here allocates.
+int EndWithFailure(ReportStream& report, OutputChannel& out, OutputChannel& errors,
+                   std::string_view program, Failure failure) {
+  const Status flushed = report.TryFlush();
+  if (!flushed.ok()) failure = IoFailureOf(flushed.code());
+  TFailureReportBuffer buffer;
+  const std::string_view failure_report = FormatReportOf(failure, program, buffer);
+  (void)out.Write(failure_report);
+  if (report.failed() && !IsBrokenPipe(failure.code)) (void)errors.Write(failure_report);
+  return 1;
 }
 
 }  // namespace
 
-int RunSurvey(const SourcePath& root, OutputChannel& out) {
+int RunSurvey(SurveyRoot root, OutputChannel& out, OutputChannel& errors) {
+  // Found before the run, so that the failure report needs no memory.
+  TProgramNameBuffer name_buffer;
+  const std::string_view program = ProgramName(name_buffer);
   ReportStream report(out);
   try {
     RunPhases(root, report);
     report.Flush();
     return 0;
   } catch (const IoFailure& failure) {
-    return EndWithFailure(report, out, "EInOutError",
-                          reinterpret_cast<const void*>(&RaiseIoFailure),
-                          ErrorText(failure.code()));
+    return EndWithFailure(report, out, errors, program, IoFailureOf(failure.code()));
   } catch (const std::bad_alloc&) {
-    return EndOutOfMemory(report, out);
+    return EndWithFailure(report, out, errors, program, kOutOfMemory);
   } catch (const std::length_error&) {  // a string asked to grow past what it can hold
-    return EndOutOfMemory(report, out);
+    return EndWithFailure(report, out, errors, program, kOutOfMemory);
   }
+}
+
+void EndOutOfMemoryAtTerminate() noexcept {
+  if (std::current_exception() != nullptr) std::abort();
+  StandardStream out(StandardStreamKind::kOutput);
+  TProgramNameBuffer name_buffer;
+  TFailureReportBuffer buffer;
+  (void)out.Write(FormatReportOf(kOutOfMemory, ProgramName(name_buffer), buffer));
+  std::_Exit(1);
 }
 
 }  // namespace tokensurvey

@@ -1,11 +1,10 @@
 // The run: collect and scan the header files, sort and list their tokens,
 // collect and scan the C files. The executable wires it to the real root
-// and standard output; tests run it on a tree of their own.
+// and standard streams; tests run it on a tree of their own.
 #pragma once
 
 #include <string_view>
 
-#include "input/file_list.h"
 #include "platform/output_channel.h"
 
 namespace tokensurvey {
@@ -13,9 +12,25 @@ namespace tokensurvey {
 // The survey's root as the report shows it.
 inline constexpr std::string_view kSourceRoot = "..\\Source";
 
+// The root in the report's spelling and in the host's. Views, so that
+// naming the root allocates nothing before the run can report a failure.
+struct SurveyRoot {
+  std::string_view report;
+  std::string_view host;
+};
+
 // Writes the whole report to out. Returns the exit status: 0 after a complete
 // run, 1 after an input or output failure or running out of memory, once the
-// failure report has followed everything written before it.
-int RunSurvey(const SourcePath& root, OutputChannel& out);
+// failure report has followed everything written before it. When it is
+// writing to out that failed, the failure report goes to errors as well,
+// unless out's reader has gone away; nothing else is written to errors.
+int RunSurvey(SurveyRoot root, OutputChannel& out, OutputChannel& errors);
+
+// For std::set_terminate in the executable. The C++ runtime ends the process
+// through its terminate handler when it has no memory left even to raise a
+// failure; this ends the run with the out-of-memory report and status 1
+// instead of a signal. Whatever the report still held back is lost then.
+// Any other reason to terminate is a fault of the program and aborts.
+[[noreturn]] void EndOutOfMemoryAtTerminate() noexcept;
 
 }  // namespace tokensurvey

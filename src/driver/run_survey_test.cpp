@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "support/report_check.h"
 #include "support/string_channel.h"
 #include "support/temp_tree.h"
 
@@ -17,6 +18,12 @@ namespace {
 
 using testing::StringChannel;
 using testing::TempTree;
+
+#ifdef _WIN32
+constexpr std::string_view kTestProgram = "tokensurvey_unit_tests.exe";
+#else
+constexpr std::string_view kTestProgram = "tokensurvey_unit_tests";
+#endif
 
 constexpr std::string_view kEmptyFrame =
     "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n"
@@ -28,12 +35,14 @@ constexpr std::string_view kEmptyFrame =
 struct SurveyResult {
   int status;
   std::string report;
+  std::string errors;  // what went to standard error
 };
 
 SurveyResult RunOn(const std::string& host_root, bool console = false) {
   StringChannel out(console);
-  const int status = RunSurvey({"..\\Source", host_root}, out);
-  return {status, out.bytes()};
+  StringChannel errors;
+  const int status = RunSurvey({"..\\Source", host_root}, out, errors);
+  return {status, out.bytes(), errors.bytes()};
 }
 
 void WriteSmallExample(const TempTree& tree) {
@@ -121,6 +130,7 @@ void WriteTreeWithSecondCFile(const TempTree& tree) {
 // report with the given text, its address left unchecked beyond its form.
 void ExpectFailureAfterFirstCFile(const SurveyResult& run, std::string_view text) {
   EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "");  // an input failure is told on standard output only
   const std::string expected_start =
       "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n"
       "..\\Source\\a.h,T              , ,  ,  , ,  , , \r\n"
@@ -166,14 +176,49 @@ TEST(RunSurveyTest, CFileHeldWithoutSharingEndsWithTheFailureReport) {
 }
 #endif
 
-TEST(RunSurveyTest, FailingOutputEndsTheRunWithStatusOne) {
-  TempTree tree;
-  WriteSmallExample(tree);
-  StringChannel out(/*console=*/true);
-  out.FailFrom(3, ENOSPC);
-  EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, out), 1);
-  ASSERT_EQ(out.writes().size(), 3U);  // nothing got through after the failure
+#ifdef _WIN32
+constexpr int kBrokenPipe = ERROR_NO_DATA;
+#else
+constexpr int kBrokenPipe = EPIPE;
+#endif
+
+TEST(RunSurveyTest, FailingOutputIsToldOnStandardErrorUnlessItsReaderWent) {
+  struct Case {
+    int code;
+    std::string_view errors;
+  };
+  const std::string disk_full = "Exception EInOutError in module " + std::string(kTestProgram) +
+                                " at XXXXXXXX.\nI/O error 28.\r\n";
+  const Case cases[] = {{28, disk_full}, {kBrokenPipe, ""}};
+  for (const Case& c : cases) {
+    TempTree tree;
+    WriteSmallExample(tree);
+    StringChannel out(/*console=*/true);
+    StringChannel errors;
+    out.FailFrom(3, c.code);
+    EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, out, errors), 1);
+    ASSERT_EQ(out.writes().size(), 3U);  // nothing got through after the failure
+    EXPECT_EQ(testing::MaskAddress(errors.bytes()), c.errors) << c.code;
+  }
 }
+
+#ifndef _WIN32
+TEST(RunSurveyTest, AFailureWhileFlushingWhatWasHeldBackEndsWithThatFailure) {
+  // Redirected, the rows before a failing file are still held back when it
+  // fails; if they cannot be written either, that is the failure told.
+  TempTree tree;
+  WriteTreeWithSecondCFile(tree);
+  tree.MakeLink("b.c", "missing.c");
+  StringChannel out;
+  StringChannel errors;
+  out.FailFrom(0, 28);
+  EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, out, errors), 1);
+  EXPECT_EQ(out.bytes(), "");
+  EXPECT_EQ(testing::MaskAddress(errors.bytes()), "Exception EInOutError in module " +
+                                                      std::string(kTestProgram) +
+                                                      " at XXXXXXXX.\nI/O error 28.\r\n");
+}
+#endif
 
 }  // namespace
 }  // namespace tokensurvey

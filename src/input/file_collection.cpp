@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "common/io_failure.h"
+
 namespace tokensurvey {
 namespace {
 
@@ -58,7 +60,8 @@ void SortEntries(std::vector<DirectoryEntry>& entries) {
   });
 }
 
-void CollectFiles(FileList& list, const SourcePath& directory, std::string_view pattern) {
+void CollectFiles(HostFiles& host, FileList& list, const SourcePath& directory,
+                  std::string_view pattern) {
   // The walk keeps its own stack rather than recursing, so no tree is too
   // deep for it. Subdirectories are pushed last-first so the first is walked
   // first, which keeps the depth-first pre-order.
@@ -71,7 +74,11 @@ void CollectFiles(FileList& list, const SourcePath& directory, std::string_view 
     chain.resize(current.depth);
 
     DirectoryId id;
-    if (!ListDirectory(current.path.host, &id, &entries).ok()) continue;
+    const Status listed = host.ListDirectory(current.path.host, &id, &entries);
+    if (!listed.ok()) {
+      RaiseIfShortOfResources(listed);
+      continue;
+    }
     if (std::find(chain.begin(), chain.end(), id) != chain.end()) continue;
     chain.push_back(id);
     SortEntries(entries);

@@ -8,14 +8,18 @@
 
 #include "input/file_list.h"
 #include "platform/directory_search.h"
+#include "platform/host_files.h"
 
 namespace tokensurvey {
 
-// Appends to list every file under directory whose name matches pattern.
-// Directories whose names begin with "." are not entered, nor is a directory
-// already being walked further up (a link cycle). A directory that cannot be
-// listed is passed over: a missing root gives an empty list.
-void CollectFiles(FileList& list, const SourcePath& directory, std::string_view pattern);
+// Appends to list every file under directory whose name matches pattern,
+// listing directories through host. Directories whose names begin with "."
+// are not entered, nor is a directory already being walked further up (a
+// link cycle). A directory that cannot be listed is passed over: a missing
+// root gives an empty list. But running out of descriptors or memory on the
+// way is a failure (IoFailure, std::bad_alloc): the list would lack files.
+void CollectFiles(HostFiles& host, FileList& list, const SourcePath& directory,
+                  std::string_view pattern);
 
 // Whether name matches a pattern of the form "*" followed by literal text,
 // such as "*.h", ignoring ASCII letter case as the tool's first host did.

@@ -20,8 +20,9 @@ namespace {
 using testing::TempTree;
 
 std::vector<std::string> Collect(const TempTree& tree, std::string_view pattern) {
+  HostFiles host;
   FileList list;
-  CollectFiles(list, {"..\\Source", tree.source()}, pattern);
+  CollectFiles(host, list, {"..\\Source", tree.source()}, pattern);
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < list.size(); ++i) paths.emplace_back(list.ReportPath(i));
   return paths;
@@ -87,8 +88,9 @@ TEST(CollectFilesTest, CaseDotNamesAndDirectoriesNamedLikeFiles) {
 
 TEST(CollectFilesTest, MissingRootGivesNothing) {
   TempTree tree;
+  HostFiles host;
   FileList list;
-  CollectFiles(list, {"..\\Source", tree.top() + "/no-such-dir"}, "*.h");
+  CollectFiles(host, list, {"..\\Source", tree.top() + "/no-such-dir"}, "*.h");
   EXPECT_TRUE(list.empty());
 }
 
@@ -150,8 +152,9 @@ TEST(CollectFilesTest, NamesAreWrittenRawAndStillOpen) {
   TempTree tree;
   tree.WriteFile("back\\slash.h", "");
   tree.WriteFile("sp ace\x1b\xff.h", "");
+  HostFiles host;
   FileList list;
-  CollectFiles(list, {"..\\Source", tree.source()}, "*.h");
+  CollectFiles(host, list, {"..\\Source", tree.source()}, "*.h");
   ASSERT_EQ(list.size(), 2U);
   EXPECT_EQ(list.ReportPath(0), "..\\Source\\back\\slash.h");
   EXPECT_EQ(list.HostPath(0), tree.source() + "/back\\slash.h");

@@ -1,7 +1,6 @@
 #include "input/file_pass.h"
 
 #include <memory>
-#include <string>
 
 #include "common/io_failure.h"
 #include "input/line_reader.h"
@@ -14,13 +13,13 @@ constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
 
 }  // namespace
 
-void ScanFileList(const FileList& list, ScanState& state, std::string_view required_text,
-                  const LineHandler& handler) {
+void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
+                  std::string_view required_text, const LineHandler& handler) {
   const auto buffer = std::make_unique<char[]>(kReadBlockSize);
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view path = list.ReportPath(i);
     SourceFile file;
-    CheckIo(file.Open(std::string(list.HostPath(i))));
+    CheckIo(host.OpenFile(list.HostPath(i), &file));
     state.FileHeaderWritten = false;
     LineReader reader(file, buffer.get(), kReadBlockSize);
     if (required_text.empty()) {

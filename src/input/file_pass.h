@@ -7,6 +7,7 @@
 
 #include "common/report_stream.h"
 #include "input/file_list.h"
+#include "platform/host_files.h"
 
 namespace tokensurvey {
 
@@ -22,12 +23,12 @@ struct ScanState {
 using LineHandler =
     std::function<void(ScanState& state, std::string_view path, std::string_view line)>;
 
-// Reads the files of list in order and hands handler every line that holds
-// required_text; the handler must ignore every other line, so those are
-// passed over unseen. Empty required_text hands over every line. Throws
-// IoFailure when a file cannot be opened, read or closed; the report keeps
-// what was written up to then.
-void ScanFileList(const FileList& list, ScanState& state, std::string_view required_text,
-                  const LineHandler& handler);
+// Reads the files of list in order, opened through host, and hands handler
+// every line that holds required_text; the handler must ignore every other
+// line, so those are passed over unseen. Empty required_text hands over
+// every line. Throws IoFailure when a file cannot be opened, read or closed;
+// the report keeps what was written up to then.
+void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
+                  std::string_view required_text, const LineHandler& handler);
 
 }  // namespace tokensurvey

@@ -45,7 +45,8 @@ TEST(FilePassTest, HandsOverEveryLineAndClosesWrittenBlocks) {
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
-  ScanFileList(list, state, "", MarkExclaimed);
+  HostFiles host;
+  ScanFileList(host, list, state, "", MarkExclaimed);
   report.Flush();
   EXPECT_EQ(out.bytes(),
             "..\\Source\\a.h\r\nhi!\r\nbye!\r\n\r\n"
@@ -61,9 +62,11 @@ TEST(FilePassTest, EveryLineIsHandedOverInOrder) {
   ReportStream report(out);
   ScanState state{report};
   std::vector<std::string> seen;
-  ScanFileList(list, state, "", [&seen](ScanState&, std::string_view path, std::string_view line) {
-    seen.push_back(std::string(path) + "|" + std::string(line));
-  });
+  HostFiles host;
+  ScanFileList(host, list, state, "",
+               [&seen](ScanState&, std::string_view path, std::string_view line) {
+                 seen.push_back(std::string(path) + "|" + std::string(line));
+               });
   EXPECT_EQ(seen, (std::vector<std::string>{"..\\Source\\x.c|one", "..\\Source\\x.c|",
                                             "..\\Source\\x.c|two", "..\\Source\\x.c|",
                                             "..\\Source\\x.c|three"}));
@@ -78,8 +81,9 @@ TEST(FilePassTest, AFileThatCannotBeOpenedRaisesAfterTheFilesBeforeIt) {
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
+  HostFiles host;
   try {
-    ScanFileList(list, state, "!", MarkExclaimed);
+    ScanFileList(host, list, state, "!", MarkExclaimed);
     FAIL() << "no failure raised";
   } catch (const IoFailure& failure) {
     EXPECT_EQ(failure.code(), kFileNotFound);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "support/temp_tree.h"
 
 namespace tokensurvey {
@@ -21,8 +22,9 @@ const TempTree& Tree() {
 std::vector<std::string> ReadAllLines(const std::string& bytes, std::size_t capacity) {
   const TempTree& tree = Tree();
   tree.WriteFile("f.h", bytes);
+  HostFiles host;
   SourceFile file;
-  EXPECT_TRUE(file.Open(tree.source() + "/f.h").ok());
+  EXPECT_TRUE(host.OpenFile(tree.source() + "/f.h", &file).ok());
   std::vector<char> buffer(capacity);
   LineReader reader(file, buffer.data(), buffer.size());
   std::vector<std::string> lines;
@@ -102,8 +104,9 @@ std::vector<std::string> ReadLinesHolding(const std::string& bytes, std::size_t 
                                           std::string_view text) {
   const TempTree& tree = Tree();
   tree.WriteFile("f.c", bytes);
+  HostFiles host;
   SourceFile file;
-  EXPECT_TRUE(file.Open(tree.source() + "/f.c").ok());
+  EXPECT_TRUE(host.OpenFile(tree.source() + "/f.c", &file).ok());
   std::vector<char> buffer(capacity);
   LineReader reader(file, buffer.data(), buffer.size());
   std::vector<std::string> lines;

@@ -1,13 +1,10 @@
-// Lists one directory of the source tree. The walk decides order, matching
-// and recursion itself; this service only says what entries there are.
+// What a listing of one directory of the source tree says (HostFiles does
+// the listing). The walk decides order, matching and recursion itself; the
+// host only says what entries there are.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/status.h"
 
 namespace tokensurvey {
 
@@ -29,11 +26,6 @@ struct DirectoryId {
   std::uint64_t index = 0;
   bool operator==(const DirectoryId&) const = default;
 };
-
-// Lists every entry of the directory at host_path except "." and "..", in no
-// particular order. Fails when the directory cannot be opened or read.
-Status ListDirectory(const std::string& host_path, DirectoryId* id,
-                     std::vector<DirectoryEntry>* entries);
 
 // How the host spells the source root and joins a directory and a name.
 extern const char kHostSourceRoot[];

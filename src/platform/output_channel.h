@@ -1,7 +1,8 @@
-// Where the report's bytes go: standard output in the tool, a string in tests.
+// Where the report's bytes go: standard output in the tool, a string in
+// tests; and standard error, which hears of a failed standard output.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/status.h"
@@ -18,8 +19,24 @@ class OutputChannel {
   virtual Status Write(std::string_view bytes) = 0;
 };
 
-// The process's standard output, in binary mode. A reader that goes away or a
-// full disk shows up as a failed Write, never as a signal.
-std::unique_ptr<OutputChannel> OpenStandardOutput();
+enum class StandardStreamKind { kOutput, kError };
+
+// The process's standard output or standard error, in binary mode. A reader
+// that goes away or a full disk shows up as a failed Write, never as a
+// signal. Making one allocates nothing, so the run can report running out
+// of memory at its very start.
+class StandardStream final : public OutputChannel {
+ public:
+  explicit StandardStream(StandardStreamKind kind);
+  StandardStream(const StandardStream&) = delete;
+  StandardStream& operator=(const StandardStream&) = delete;
+
+  bool IsConsole() const override { return console_; }
+  Status Write(std::string_view bytes) override;
+
+ private:
+  std::intptr_t handle_;  // file descriptor or HANDLE
+  bool console_ = false;
+};
 
 }  // namespace tokensurvey

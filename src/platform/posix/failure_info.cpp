@@ -3,12 +3,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
 namespace tokensurvey {
 
-std::string ErrorText(int code) {
+std::string_view ErrorWords(int code) {
   switch (code) {
     case ENOENT:
       return "File not found";
@@ -23,16 +24,22 @@ std::string ErrorText(int code) {
     case EPERM:
       return "File access denied";
     default:
-      return "I/O error " + std::to_string(code);
+      return {};
   }
 }
 
-std::string ProgramName() {
+std::string_view ProgramName(std::span<char> buffer) {
+  constexpr std::string_view kFallback = "tokensurvey";
   char path[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-  if (n <= 0) return "tokensurvey";
-  const std::string full(path, static_cast<std::size_t>(n));
-  return full.substr(full.rfind('/') + 1);
+  std::string_view name = kFallback;
+  if (n > 0) {
+    name = std::string_view(path, static_cast<std::size_t>(n));
+    name.remove_prefix(name.rfind('/') + 1);  // npos + 1 is 0: no directory
+  }
+  const std::size_t size = std::min(name.size(), buffer.size());
+  std::copy_n(name.data(), size, buffer.data());
+  return {buffer.data(), size};
 }
 
 std::uint32_t CodeOffset(const void* code) {
@@ -41,5 +48,19 @@ std::uint32_t CodeOffset(const void* code) {
   const auto start = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(code) - start);
 }
+
+Shortage ShortageOf(int code) {
+  switch (code) {
+    case EMFILE:
+    case ENFILE:
+      return Shortage::kDescriptors;
+    case ENOMEM:
+      return Shortage::kMemory;
+    default:
+      return Shortage::kNone;
+  }
+}
+
+bool IsBrokenPipe(int code) { return code == EPIPE; }
 
 }  // namespace tokensurvey

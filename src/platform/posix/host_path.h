@@ -4,9 +4,14 @@
 
 #include <string>
 
+#include "platform/posix/host_state.h"
+#include "platform/posix/unique_fd.h"
+
 namespace tokensurvey {
 
-// open(2) for a path of any length. Returns the descriptor, or -1 with errno.
-int OpenHostPath(const std::string& path, int flags);
+// open(2) for a path of any length, with O_CLOEXEC added. A path too long
+// for one call is opened from the directories that cache holds, which it
+// keeps up to date. Returns no descriptor, with errno set, on failure.
+UniqueFd OpenHostPath(LongPathCache& cache, const std::string& path, int flags);
 
 }  // namespace tokensurvey

@@ -56,12 +56,11 @@ std::string ChainPath(const std::string& base, const std::string& name, int dept
   return path;
 }
 
-std::string ReadAll(int fd) {
+std::string ReadAll(const UniqueFd& fd) {
   std::string bytes;
   char buffer[256];
   ssize_t n = 0;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
-  close(fd);
+  while ((n = read(fd.get(), buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
   return bytes;
 }
 
@@ -97,13 +96,14 @@ TEST(OpenHostPathTest, OpensFilesAndDirectoriesOfAnyLength) {
   const std::string bottom = ChainPath(tree.source(), "d", kDepth);
   ASSERT_GE(bottom.size(), static_cast<std::size_t>(PATH_MAX));
 
-  EXPECT_EQ(ReadAll(OpenHostPath(bottom + "/f", O_RDONLY)), "bottom");
-  const int directory = OpenHostPath(bottom, O_RDONLY | O_DIRECTORY);
-  EXPECT_GE(directory, 0);
-  close(directory);
+  LongPathCache cache;
+  EXPECT_EQ(ReadAll(OpenHostPath(cache, bottom + "/f", O_RDONLY)), "bottom");
+  EXPECT_TRUE(OpenHostPath(cache, bottom, O_RDONLY | O_DIRECTORY).valid());
   // Relative to the working directory too, as the tool's paths are.
   ASSERT_EQ(chdir(tree.work().c_str()), 0);
-  EXPECT_EQ(ReadAll(OpenHostPath(ChainPath("../Source", "d", kDepth) + "/f", O_RDONLY)), "bottom");
+  LongPathCache fresh;
+  EXPECT_EQ(ReadAll(OpenHostPath(fresh, ChainPath("../Source", "d", kDepth) + "/f", O_RDONLY)),
+            "bottom");
   ASSERT_EQ(chdir("/"), 0);
   RemoveChain(tree.source(), "d", kDepth);
 }
@@ -114,16 +114,19 @@ TEST(OpenHostPathTest, AWalkDownAndBackUpHoldsOnlyAFewDescriptors) {
   MakeChain(tree.source(), "d", kDepth);
   WriteAtBottom(tree.source(), "d", kDepth, "x");
   const int before = CountOpenDescriptors();
-  std::string path = tree.source();
-  for (int depth = 1; depth <= kDepth; ++depth) {
-    path += "/d";
-    const int fd = OpenHostPath(path, O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0) << depth;
-    close(fd);
+  {
+    LongPathCache cache;
+    std::string path = tree.source();
+    for (int depth = 1; depth <= kDepth; ++depth) {
+      path += "/d";
+      ASSERT_TRUE(OpenHostPath(cache, path, O_RDONLY | O_DIRECTORY).valid()) << depth;
+    }
+    // Back up and over to a file, as a walk does after a deep subtree.
+    EXPECT_EQ(ReadAll(OpenHostPath(cache, ChainPath(tree.source(), "d", kDepth) + "/f", O_RDONLY)),
+              "x");
+    EXPECT_LE(CountOpenDescriptors() - before, 8);
   }
-  // Back up and over to a file, as a walk does after a deep subtree.
-  EXPECT_EQ(ReadAll(OpenHostPath(ChainPath(tree.source(), "d", kDepth) + "/f", O_RDONLY)), "x");
-  EXPECT_LE(CountOpenDescriptors() - before, 8);
+  EXPECT_EQ(CountOpenDescriptors(), before);  // the cache closes what it held
   RemoveChain(tree.source(), "d", kDepth);
 }
 
@@ -133,11 +136,12 @@ TEST(OpenHostPathTest, ADirectoryRemovedAndMadeAgainIsOpenedAfresh) {
   MakeChain(tree.source(), "d", kDepth);
   WriteAtBottom(tree.source(), "d", kDepth, "old");
   const std::string file = ChainPath(tree.source(), "d", kDepth) + "/f";
-  EXPECT_EQ(ReadAll(OpenHostPath(file, O_RDONLY)), "old");
+  LongPathCache cache;
+  EXPECT_EQ(ReadAll(OpenHostPath(cache, file, O_RDONLY)), "old");
   RemoveChain(tree.source(), "d", kDepth);
   MakeChain(tree.source(), "d", kDepth);
   WriteAtBottom(tree.source(), "d", kDepth, "new");
-  EXPECT_EQ(ReadAll(OpenHostPath(file, O_RDONLY)), "new");
+  EXPECT_EQ(ReadAll(OpenHostPath(cache, file, O_RDONLY)), "new");
   RemoveChain(tree.source(), "d", kDepth);
 }
 
@@ -159,12 +163,14 @@ TEST(OpenHostPathTest, FailsAsTheKernelWould) {
       {std::string(PATH_MAX + 10, 'a'), ENAMETOOLONG},  // one component, far too long
       {tree.source() + "/" + std::string(PATH_MAX, 'a') + "/f", ENAMETOOLONG},
   };
+  LongPathCache cache;
   for (const Case& c : cases) {
     errno = 0;
-    EXPECT_EQ(OpenHostPath(c.path, O_RDONLY), -1) << c.path.substr(c.path.size() - 20);
+    EXPECT_FALSE(OpenHostPath(cache, c.path, O_RDONLY).valid())
+        << c.path.substr(c.path.size() - 20);
     EXPECT_EQ(errno, c.error) << c.path.substr(c.path.size() - 20);
   }
-  EXPECT_EQ(OpenHostPath(bottom, O_RDONLY | O_DIRECTORY) >= 0, true);  // and still works
+  EXPECT_TRUE(OpenHostPath(cache, bottom, O_RDONLY | O_DIRECTORY).valid());  // and still works
   RemoveChain(tree.source(), "d", kDepth);
 }
 

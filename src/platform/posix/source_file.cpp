@@ -1,25 +1,13 @@
 #include "platform/source_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "platform/posix/host_path.h"
 
 namespace tokensurvey {
 
 SourceFile::~SourceFile() {
   if (handle_ >= 0) close(static_cast<int>(handle_));
-}
-
-Status SourceFile::Open(const std::string& host_path) {
-  // O_NONBLOCK: should a FIFO take a listed file's place, opening it must not
-  // wait for a writer. Regular files ignore the flag.
-  const int fd = OpenHostPath(host_path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return Status::Error(errno);
-  handle_ = fd;
-  return Status::Ok();
 }
 
 Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_read) {

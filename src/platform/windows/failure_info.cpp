@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace tokensurvey {
 
 // Windows' own error numbers, GetLastError()'s.
-std::string ErrorText(int code) {
+std::string_view ErrorWords(int code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
       return "File not found";
@@ -16,29 +18,45 @@ std::string ErrorText(int code) {
     case ERROR_ACCESS_DENIED:
       return "File access denied";
     default:
-      return "I/O error " + std::to_string(code);
+      return {};
   }
 }
 
-std::string ProgramName() {
-  std::string path(MAX_PATH, '\0');
-  for (;;) {
-    const DWORD size = static_cast<DWORD>(path.size());
-    const DWORD length = GetModuleFileNameA(nullptr, path.data(), size);
-    if (length == 0) return "tokensurvey.exe";
-    if (length < size) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);  // cut short: try again with more room
+std::string_view ProgramName(std::span<char> buffer) {
+  constexpr std::string_view kFallback = "tokensurvey.exe";
+  // The longest path Windows has; a path cut short would lose its file name.
+  char path[32768];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string_view name = kFallback;
+  if (length > 0 && length < sizeof path) {
+    name = std::string_view(path, length);
+    const std::size_t slash = name.find_last_of("\\/");
+    if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   }
-  const std::size_t slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t size = std::min(name.size(), buffer.size());
+  std::copy_n(name.data(), size, buffer.data());
+  return {buffer.data(), size};
 }
 
 std::uint32_t CodeOffset(const void* code) {
   const auto start = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(code) - start);
 }
+
+Shortage ShortageOf(int code) {
+  switch (code) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return Shortage::kDescriptors;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return Shortage::kMemory;
+    default:
+      return Shortage::kNone;
+  }
+}
+
+// A write to a pipe whose reader has closed it fails with ERROR_NO_DATA; one
+// whose reader has gone altogether with ERROR_BROKEN_PIPE.
+bool IsBrokenPipe(int code) { return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA; }
 
 }  // namespace tokensurvey

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "driver/failure_report.h"
+
 namespace tokensurvey {
 namespace {
 
-TEST(WindowsFailureInfoTest, ErrorTextForWindowsErrorNumbers) {
+TEST(WindowsFailureInfoTest, FailureTextForWindowsErrorNumbers) {
   struct Case {
     int code;
     std::string_view text;
@@ -23,11 +27,29 @@ TEST(WindowsFailureInfoTest, ErrorTextForWindowsErrorNumbers) {
       {ERROR_NO_DATA, "I/O error 232"},
       {-1, "I/O error -1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorText(c.code), c.text) << c.code;
+  for (const Case& c : cases) {
+    TFailureTextBuffer buffer;
+    EXPECT_EQ(IoFailureText(c.code, buffer), c.text) << c.code;
+  }
+}
+
+TEST(WindowsFailureInfoTest, ShortagesAndBrokenPipes) {
+  EXPECT_EQ(ShortageOf(ERROR_TOO_MANY_OPEN_FILES), Shortage::kDescriptors);
+  EXPECT_EQ(ShortageOf(ERROR_NOT_ENOUGH_MEMORY), Shortage::kMemory);
+  EXPECT_EQ(ShortageOf(ERROR_OUTOFMEMORY), Shortage::kMemory);
+  for (const int code : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED}) {
+    EXPECT_EQ(ShortageOf(code), Shortage::kNone) << code;
+  }
+  EXPECT_TRUE(IsBrokenPipe(ERROR_BROKEN_PIPE));
+  EXPECT_TRUE(IsBrokenPipe(ERROR_NO_DATA));
+  EXPECT_FALSE(IsBrokenPipe(ERROR_DISK_FULL));
 }
 
 TEST(WindowsFailureInfoTest, ProgramNameIsTheExecutableFileName) {
-  EXPECT_EQ(ProgramName(), "tokensurvey_unit_tests.exe");
+  std::array<char, 256> buffer{};
+  EXPECT_EQ(ProgramName(buffer), "tokensurvey_unit_tests.exe");
+  std::array<char, 5> small{};
+  EXPECT_EQ(ProgramName(small), "token");
 }
 
 TEST(WindowsFailureInfoTest, CodeOffsetCountsFromTheImageStart) {
@@ -38,7 +60,7 @@ TEST(WindowsFailureInfoTest, CodeOffsetCountsFromTheImageStart) {
 
   EXPECT_EQ(CodeOffset(image), 0U);
   EXPECT_EQ(CodeOffset(image + 0x1234), 0x1234U);
-  const std::uint32_t offset = CodeOffset(reinterpret_cast<const void*>(&ErrorText));
+  const std::uint32_t offset = CodeOffset(reinterpret_cast<const void*>(&ErrorWords));
   EXPECT_GT(offset, 0U);
   EXPECT_LT(offset, size);
 }

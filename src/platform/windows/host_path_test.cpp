@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/run_survey.h"
-#include "platform/source_file.h"
+#include "platform/host_files.h"
 #include "support/string_channel.h"
 #include "support/temp_tree.h"
 
@@ -75,7 +75,8 @@ TEST(LongPathTest, DeepTreesAreWalkedAndRead) {
   ASSERT_GT(tree.source().size() + report_path.size(), std::size_t{MAX_PATH});
 
   StringChannel out;
-  EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, out), 0);
+  StringChannel errors;
+  EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, out, errors), 0);
   EXPECT_EQ(
       out.bytes(),
       "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n" +
@@ -98,9 +99,10 @@ TEST(LongPathTest, DeepTreesAreWalkedAndRead) {
 
 TEST(LongPathTest, AMissingLongPathIsNotFound) {
   TempTree tree;
+  HostFiles host;
   SourceFile file;
   // One name of 250 bytes, within the limit for a name, past the one for a path.
-  const Status status = file.Open(tree.source() + "\\" + std::string(248, 'm') + ".h");
+  const Status status = host.OpenFile(tree.source() + "\\" + std::string(248, 'm') + ".h", &file);
   EXPECT_EQ(status.code(), ERROR_FILE_NOT_FOUND);
 }
 

@@ -1,8 +1,8 @@
 #include "platform/source_file.h"
 
-#include <algorithm>
+#include <windows.h>
 
-#include "platform/windows/host_path.h"
+#include <algorithm>
 
 namespace tokensurvey {
 namespace {
@@ -16,22 +16,6 @@ constexpr std::size_t kLargestRead = 1U << 30;
 
 SourceFile::~SourceFile() {
   if (AsHandle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(handle_));
-}
-
-Status SourceFile::Open(const std::string& host_path) {
-  Win32Path path;
-  const Status status = PrepareHostPath(host_path, 0, &path);
-  if (!status.ok()) return status;
-  const HANDLE handle = OpenHostPath(path, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN);
-  if (handle == INVALID_HANDLE_VALUE) return Status::Error(static_cast<int>(GetLastError()));
-  // A name such as "con.h" can still reach a device, whose reads could wait
-  // for ever; only files on disk are read.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    CloseHandle(handle);
-    return Status::Error(ERROR_INVALID_NAME);
-  }
-  handle_ = reinterpret_cast<std::intptr_t>(handle);
-  return Status::Ok();
 }
 
 // Raw bytes: no CR LF translation and no stop at byte 26, which the line

@@ -1,6 +1,7 @@
-#include "platform/directory_search.h"
+#include "platform/host_files.h"
 
 #include "platform/windows/host_path.h"
+#include "platform/windows/unique_handle.h"
 
 namespace tokensurvey {
 
@@ -28,13 +29,10 @@ void AddEntry(std::string name, DWORD attributes, std::vector<DirectoryEntry>* e
 Status IdentifyDirectory(const Win32Path& path, DirectoryId* id) {
   // FILE_FLAG_BACKUP_SEMANTICS is what lets CreateFile open a directory; it
   // follows junctions and links to what they lead to.
-  const HANDLE handle = OpenHostPath(path, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS);
-  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  const UniqueHandle handle(OpenHostPath(path, FILE_READ_ATTRIBUTES, FILE_FLAG_BACKUP_SEMANTICS));
+  if (handle.get() == INVALID_HANDLE_VALUE) return LastError();
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
-  const Status status = known ? Status::Ok() : LastError();
-  CloseHandle(handle);
-  if (!status.ok()) return status;
+  if (!GetFileInformationByHandle(handle.get(), &info)) return LastError();
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return Status::Error(ERROR_DIRECTORY);
   }
@@ -58,37 +56,33 @@ std::string SearchPattern(const std::string& directory) {
 // there, as in the root of a drive: a directory with nothing in it.
 Status ListShort(const std::string& directory, std::vector<DirectoryEntry>* entries) {
   WIN32_FIND_DATAA found{};
-  const HANDLE search = FindFirstFileA(SearchPattern(directory).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) {
+  const UniqueFind search(FindFirstFileA(SearchPattern(directory).c_str(), &found));
+  if (search.get() == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_FILE_NOT_FOUND ? Status::Ok() : LastError();
   }
   do {
     AddEntry(found.cFileName, found.dwFileAttributes, entries);
-  } while (FindNextFileA(search, &found));
-  const Status status = EndOfSearch();
-  FindClose(search);
-  return status;
+  } while (FindNextFileA(search.get(), &found));
+  return EndOfSearch();
 }
 
 Status ListLong(const std::wstring& directory, std::vector<DirectoryEntry>* entries) {
   WIN32_FIND_DATAW found{};
   const std::wstring pattern = directory + (directory.back() == L'\\' ? L"*" : L"\\*");
-  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) {
+  const UniqueFind search(FindFirstFileW(pattern.c_str(), &found));
+  if (search.get() == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_FILE_NOT_FOUND ? Status::Ok() : LastError();
   }
   do {
     AddEntry(NarrowName(found.cFileName), found.dwFileAttributes, entries);
-  } while (FindNextFileW(search, &found));
-  const Status status = EndOfSearch();
-  FindClose(search);
-  return status;
+  } while (FindNextFileW(search.get(), &found));
+  return EndOfSearch();
 }
 
 }  // namespace
 
-Status ListDirectory(const std::string& host_path, DirectoryId* id,
-                     std::vector<DirectoryEntry>* entries) {
+Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
+                                std::vector<DirectoryEntry>* entries) {
   entries->clear();
   Win32Path path;
   Status status = PrepareHostPath(host_path, 2, &path);
@@ -98,6 +92,19 @@ Status ListDirectory(const std::string& host_path, DirectoryId* id,
   // Every entry is returned: the walk sorts them and matches the names
   // itself, so the host's order and its short 8.3 names never show.
   return path.wide ? ListLong(path.long_form, entries) : ListShort(path.narrow, entries);
+}
+
+Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
+  Win32Path path;
+  const Status status = PrepareHostPath(std::string(host_path), 0, &path);
+  if (!status.ok()) return status;
+  UniqueHandle handle(OpenHostPath(path, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN));
+  if (handle.get() == INVALID_HANDLE_VALUE) return LastError();
+  // A name such as "con.h" can still reach a device, whose reads could wait
+  // for ever; only files on disk are read.
+  if (GetFileType(handle.get()) != FILE_TYPE_DISK) return Status::Error(ERROR_INVALID_NAME);
+  file->handle_ = reinterpret_cast<std::intptr_t>(handle.release());
+  return Status::Ok();
 }
 
 }  // namespace tokensurvey

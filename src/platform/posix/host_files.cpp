@@ -1,4 +1,4 @@
-#include "platform/directory_search.h"
+#include "platform/host_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/posix/host_path.h"
+#include "platform/posix/unique_fd.h"
 
 namespace tokensurvey {
 
@@ -59,36 +60,39 @@ bool IsDotOrDotDot(const char* name) {
 
 }  // namespace
 
-Status ListDirectory(const std::string& host_path, DirectoryId* id,
-                     std::vector<DirectoryEntry>* entries) {
+Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
+                                std::vector<DirectoryEntry>* entries) {
   entries->clear();
-  const int fd = OpenHostPath(host_path, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return Status::Error(errno);
+  UniqueFd fd = OpenHostPath(state_.long_paths, host_path, O_RDONLY | O_DIRECTORY);
+  if (!fd.valid()) return Status::Error(errno);
   struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    const int error = errno;
-    close(fd);
-    return Status::Error(error);
-  }
+  if (fstat(fd.get(), &info) != 0) return Status::Error(errno);
   id->volume = static_cast<std::uint64_t>(info.st_dev);
   id->index = static_cast<std::uint64_t>(info.st_ino);
 
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    const int error = errno;
-    close(fd);
-    return Status::Error(error);
-  }
+  // The stream takes the descriptor over, and closes it when it goes.
+  UniqueDir dir(fdopendir(fd.get()));
+  if (dir == nullptr) return Status::Error(errno);
+  const int dir_fd = fd.Release();
   for (;;) {
     errno = 0;
-    const dirent* entry = readdir(dir);
+    const dirent* entry = readdir(dir.get());
     if (entry == nullptr) break;
     if (IsDotOrDotDot(entry->d_name)) continue;
-    entries->push_back({entry->d_name, KindOfEntry(fd, *entry)});
+    entries->push_back({entry->d_name, KindOfEntry(dir_fd, *entry)});
   }
-  const int error = errno;
-  closedir(dir);
-  return error == 0 ? Status::Ok() : Status::Error(error);
+  if (errno != 0) return Status::Error(errno);
+  return Status::Ok();
+}
+
+Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
+  // O_NONBLOCK: should a FIFO take a listed file's place, opening it must not
+  // wait for a writer. Regular files ignore the flag.
+  UniqueFd fd =
+      OpenHostPath(state_.long_paths, std::string(host_path), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (!fd.valid()) return Status::Error(errno);
+  file->handle_ = fd.Release();
+  return Status::Ok();
 }
 
 }  // namespace tokensurvey

@@ -1,0 +1,42 @@
+// The source tree as the host gives it: the walk lists its directories and
+// the file pass opens its files through one HostFiles, which the run owns.
+// It holds what makes that fast from one call to the next (on POSIX, the
+// directories along a long path) and closes all of it when it goes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/directory_search.h"
+#include "platform/source_file.h"
+#include "platform/status.h"
+
+#ifdef _WIN32
+#include "platform/windows/host_state.h"
+#else
+#include "platform/posix/host_state.h"
+#endif
+
+namespace tokensurvey {
+
+class HostFiles {
+ public:
+  HostFiles() = default;
+  HostFiles(const HostFiles&) = delete;
+  HostFiles& operator=(const HostFiles&) = delete;
+
+  // Lists every entry of the directory at host_path except "." and "..", in
+  // no particular order. Fails when the directory cannot be opened or read.
+  Status ListDirectory(const std::string& host_path, DirectoryId* id,
+                       std::vector<DirectoryEntry>* entries);
+
+  // Opens the file at host_path for reading into *file, which must not hold
+  // a file already.
+  Status OpenFile(std::string_view host_path, SourceFile* file);
+
+ private:
+  HostState state_;
+};
+
+}  // namespace tokensurvey

@@ -1,0 +1,64 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/output_channel.h"
+
+namespace tokensurvey {
+namespace {
+
+// A stream may have been left non-blocking by whoever made it: a full pipe
+// or terminal then refuses a write with EAGAIN although its reader is still
+// there. Wait for room as a blocking write would. A reader that has gone
+// makes the next write fail for real.
+bool WaitUntilWritable(int fd) {
+  pollfd stream{fd, POLLOUT, 0};
+  for (;;) {
+    if (poll(&stream, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// With a standard stream closed, the next file opened would take its number
+// and report bytes would be written into it. Hold the number with a
+// read-only descriptor instead, so every write fails as it should.
+void HoldIfClosed(int fd) {
+  if (fcntl(fd, F_GETFD) >= 0) return;
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null >= 0 && null != fd) {
+    dup2(null, fd);
+    close(null);
+  }
+}
+
+}  // namespace
+
+StandardStream::StandardStream(StandardStreamKind kind)
+    : handle_(kind == StandardStreamKind::kOutput ? STDOUT_FILENO : STDERR_FILENO) {
+  // A reader that quits early must give a write error, not kill the run;
+  // so must a write past a file size limit ("ulimit -f"), which fails with
+  // EFBIG once its signal is ignored.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  HoldIfClosed(static_cast<int>(handle_));
+  console_ = isatty(static_cast<int>(handle_)) != 0;
+}
+
+Status StandardStream::Write(std::string_view bytes) {
+  const int fd = static_cast<int>(handle_);
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilWritable(fd)) continue;
+      return Status::Error(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return Status::Ok();
+}
+
+}  // namespace tokensurvey
