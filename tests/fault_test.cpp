@@ -113,6 +113,7 @@ TEST(FaultTest, AFileThatCannotBeOpenedOrReadEndsTheRunThere) {
     EXPECT_EQ(result.signal, 0) << fault.name;
     EXPECT_EQ(result.exit_status, 1) << fault.name;
     EXPECT_TRUE(SameBytes(MaskAddress(result.output), fault.expected)) << fault.name;
+    EXPECT_EQ(result.errors, "") << fault.name;  // an input failure is told on standard output
   }
 }
 
@@ -136,6 +137,58 @@ TEST(FaultTest, RunningOutOfMemoryEndsTheRunWithItsOwnReport) {
                         std::string(kHeaderTitle) + std::string(kRowsOfA) +
                             "Exception EOutOfMemory in module tokensurvey at XXXXXXXX.\n"
                             "Out of memory.\r\n"));
+#endif
+}
+
+TEST(FaultTest, EveryAddressSpaceLimitGivesTheReportOrAPrefixAndOutOfMemory) {
+#ifdef TOKENSURVEY_SANITIZED
+  GTEST_SKIP() << "the sanitizers reserve more address space than any limit here allows";
+#else
+  // From limits too small for the loader itself, up in steps of 64 KiB to
+  // the first that lets the run complete: once the program loads, every run
+  // ends with the whole report, or with a prefix of it and the
+  // out-of-memory report; never by a signal.
+  TempTree tree;
+  WriteFilesAroundTheFault(tree);
+  const std::string whole =
+      Report(kRowsOfAAndZ, kSortedRows,
+             std::string(kCRowsOfA) + "extracted from ..\\Source\\z.c\r\n ,K9\r\n\r\n");
+  const std::string out_of_memory =
+      "Exception EOutOfMemory in module tokensurvey at XXXXXXXX.\nOut of memory.\r\n";
+  bool loader_answered = false;  // the loader said it could not map the libraries
+  bool loaded = false;
+  int answers_with_report = 0;
+  for (std::size_t limit = 64 * 1024; limit <= 64 * 1024 * 1024; limit += 64 * 1024) {
+    ProcessOptions options;
+    options.memory_limit = limit;
+    const ProcessResult result = RunTool(tree, options);
+    const std::string where = "limit " + std::to_string(limit / 1024) + " KiB";
+    if (!loaded) {
+      // Below the loader's needs it dies at once; then it fails to load the
+      // libraries and says so.
+      if (result.signal != 0 && !loader_answered) continue;
+      if (result.exit_status == 127 && result.output.empty()) {
+        loader_answered = true;
+        continue;
+      }
+      loaded = true;
+    }
+    ASSERT_EQ(result.signal, 0) << where;
+    EXPECT_EQ(result.errors, "") << where;
+    if (result.exit_status == 0) {
+      EXPECT_TRUE(SameBytes(result.output, whole)) << where;
+      EXPECT_GT(answers_with_report, 0) << "no limit ended with the out-of-memory report";
+      return;
+    }
+    ASSERT_EQ(result.exit_status, 1) << where;
+    const std::string output = MaskAddress(result.output);
+    ASSERT_GE(output.size(), out_of_memory.size()) << where;
+    const std::size_t cut = output.size() - out_of_memory.size();
+    EXPECT_EQ(output.substr(cut), out_of_memory) << where;
+    EXPECT_TRUE(SameBytes(output.substr(0, cut), std::string_view(whole).substr(0, cut))) << where;
+    ++answers_with_report;
+  }
+  FAIL() << "the run never completed under 64 MiB";
 #endif
 }
 
@@ -177,6 +230,7 @@ TEST(FaultTest, AReaderQuittingAtAnyPointEndsTheRunWithoutASignal) {
     EXPECT_EQ(result.signal, 0) << limit;
     EXPECT_EQ(result.exit_status, 1) << limit;
     EXPECT_TRUE(SameBytes(result.output, std::string_view(report).substr(0, limit))) << limit;
+    EXPECT_EQ(result.errors, "") << limit;  // a reader that quit is no failure to tell
   }
 }
 
@@ -184,12 +238,20 @@ TEST(FaultTest, ClosedOutputAndFullDiskFailAtTheFirstBlock) {
   TempTree tree;
   WriteLargeReportTree(tree);
   const std::string c_file = ReadWholeFile(tree.source() + "/big.c");
-  for (const StdoutTarget target : {StdoutTarget::kClosed, StdoutTarget::kDevFull}) {
+  // Nothing reaches standard output, so the failure is told on standard
+  // error: a closed stream fails with EBADF, a full disk with ENOSPC.
+  const struct {
+    StdoutTarget target;
+    std::string errors;
+  } cases[] = {{StdoutTarget::kClosed, FailureReport("I/O error 9")},
+               {StdoutTarget::kDevFull, FailureReport("I/O error 28")}};
+  for (const auto& c : cases) {
     ProcessOptions options;
-    options.stdout_target = target;
+    options.stdout_target = c.target;
     const ProcessResult result = RunTool(tree, options);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(MaskAddress(result.errors), c.errors);
   }
   // With standard output closed, no block went into a file the run opened.
   EXPECT_EQ(ReadWholeFile(tree.source() + "/big.c"), c_file);
@@ -211,6 +273,7 @@ TEST(FaultTest, AFileSizeLimitIsAFailureNotASignal) {
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_TRUE(SameBytes(ReadWholeFile(options.stdout_path),
                         std::string_view(report).substr(0, options.file_size_limit)));
+  EXPECT_EQ(MaskAddress(result.errors), FailureReport("I/O error 27"));  // EFBIG
 }
 
 TEST(FaultTest, ANonBlockingPipeThatFillsUpIsWaitedFor) {
@@ -255,6 +318,7 @@ TEST(FaultTest, ATerminalGetsTheSameBytesAndMayHangUp) {
   EXPECT_EQ(cut.signal, 0);
   EXPECT_EQ(cut.exit_status, 1);
   EXPECT_TRUE(SameBytes(cut.output, std::string_view(report).substr(0, options.read_limit)));
+  EXPECT_EQ(MaskAddress(cut.errors), FailureReport("I/O error 5"));  // a hung-up terminal: EIO
 }
 
 }  // namespace

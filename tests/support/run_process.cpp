@@ -8,8 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -49,9 +51,11 @@ Capture OpenCapture(StdoutTarget target) {
 }
 
 [[noreturn]] void StartChild(const std::string& executable, const ProcessOptions& options,
-                             int capture_write) {
+                             int capture_write, int errors_write) {
   const int null_in = open("/dev/null", O_RDONLY);
   dup2(null_in, STDIN_FILENO);
+  close(null_in);
+  dup2(errors_write, STDERR_FILENO);
   switch (options.stdout_target) {
     case StdoutTarget::kPipe:
     case StdoutTarget::kNonBlockingPipe:
@@ -82,6 +86,13 @@ Capture OpenCapture(StdoutTarget target) {
     const rlimit limit{options.memory_limit, options.memory_limit};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(122);
   }
+  if (options.open_file_limit != 0) {
+    const rlimit limit{options.open_file_limit, options.open_file_limit};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(121);
+  }
+  for (const std::string& variable : options.environment) {
+    putenv(const_cast<char*>(variable.c_str()));
+  }
   if (options.run_as_user != 0) {
     if (setgid(options.run_as_user) != 0 || setuid(options.run_as_user) != 0) _exit(125);
   }
@@ -95,38 +106,64 @@ Capture OpenCapture(StdoutTarget target) {
   _exit(127);
 }
 
+// Reads what is there from fd into text; false once it is closed (a
+// terminal whose other side is closed gives EIO).
+bool ReadSome(int fd, std::size_t want, std::string& text) {
+  char buffer[65536];
+  const ssize_t n = read(fd, buffer, std::min(want, sizeof buffer));
+  if (n < 0 && errno == EINTR) return true;
+  if (n <= 0) return false;
+  text.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& executable, const ProcessOptions& options) {
   const Capture capture = OpenCapture(options.stdout_target);
+  int errors_pipe[2];
+  if (pipe2(errors_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
-  if (child == 0) StartChild(executable, options, capture.write_end);
+  if (child == 0) StartChild(executable, options, capture.write_end, errors_pipe[1]);
   close(capture.write_end);
+  close(errors_pipe[1]);
 
   ProcessResult result;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
-  char buffer[65536];
   bool timed_out = false;
-  for (;;) {
-    if (options.read_limit != 0 && result.output.size() >= options.read_limit) break;
+  int output_fd = capture.read_end;
+  int errors_fd = errors_pipe[0];
+  while (output_fd >= 0 || errors_fd >= 0) {
+    if (output_fd >= 0 && options.read_limit != 0 && result.output.size() >= options.read_limit) {
+      close(output_fd);  // the reader quits
+      output_fd = -1;
+      continue;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timed_out = true;
       break;
     }
-    pollfd poll_fd{capture.read_end, POLLIN, 0};
-    if (poll(&poll_fd, 1, static_cast<int>(left.count())) <= 0) continue;
-    std::size_t want = sizeof buffer;
-    if (options.read_limit != 0) want = std::min(want, options.read_limit - result.output.size());
-    const ssize_t n = read(capture.read_end, buffer, want);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a terminal whose other side is closed gives EIO
-    result.output.append(buffer, static_cast<std::size_t>(n));
+    pollfd poll_fds[2] = {{output_fd, POLLIN, 0}, {errors_fd, POLLIN, 0}};
+    if (poll(poll_fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    if (poll_fds[0].revents != 0) {
+      std::size_t want = SIZE_MAX;
+      if (options.read_limit != 0) want = options.read_limit - result.output.size();
+      if (!ReadSome(output_fd, want, result.output)) {
+        close(output_fd);
+        output_fd = -1;
+      }
+    }
+    if (poll_fds[1].revents != 0 && !ReadSome(errors_fd, SIZE_MAX, result.errors)) {
+      close(errors_fd);
+      errors_fd = -1;
+    }
   }
-  close(capture.read_end);
+  if (output_fd >= 0) close(output_fd);
+  if (errors_fd >= 0) close(errors_fd);
   if (timed_out) kill(child, SIGKILL);
   int status = 0;
   rusage usage{};

@@ -19,6 +19,7 @@ enum class StdoutTarget {
 
 struct ProcessResult {
   std::string output;        // what the child wrote to standard output
+  std::string errors;        // what it wrote to standard error
   int exit_status = -1;      // when it exited
   int signal = 0;            // when a signal ended it
   long peak_memory_kib = 0;  // the child's largest resident set
@@ -38,6 +39,11 @@ struct ProcessOptions {
   // When not 0, the child's address space is limited to this many bytes, so
   // an allocation past it fails.
   std::size_t memory_limit = 0;
+  // When not 0, the child may have at most this many descriptors open, as
+  // under "ulimit -n".
+  std::size_t open_file_limit = 0;
+  // Variables added to the child's environment, each "NAME=value".
+  std::vector<std::string> environment;
   // Run under this user id (and group id) when not 0: root sees through
   // permissions, so real permission faults need another user.
   unsigned run_as_user = 0;

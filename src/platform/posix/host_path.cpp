@@ -115,10 +115,10 @@ UniqueFd OpenHostPath(LongPathCache& cache, const std::string& path, int flags) 
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) {
     errno = ENAMETOOLONG;
-    return UniqueFd();
+    return {};
   }
   const int directory = HoldDirectory(cache, std::string_view(path).substr(0, slash));
-  if (directory < 0) return UniqueFd();
+  if (directory < 0) return {};
   const char* name = slash + 1 == path.size() ? "." : path.c_str() + slash + 1;
   UniqueFd fd(openat(directory, name, flags));
   if (fd.valid() && (flags & O_DIRECTORY) != 0) {

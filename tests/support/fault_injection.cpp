@@ -1,0 +1,304 @@
+// Fails one call of the tool's host services on purpose, for the tests that
+// fail every call in turn. Linked only into tokensurvey_faulty, a test build
+// of the tool whose calls to the C library below are sent here by the
+// linker (--wrap=open and so on), and which replaces operator new. The
+// shipped tool has none of this.
+//
+// The environment says what to fail:
+//   TOKENSURVEY_FAULT="<service> <k> <errno> [stay]"
+// fails the k-th call of the service (counted from 1) with errno, or every
+// call from the k-th on with "stay". Services: file-open, file-read,
+// file-close (source files); dir-open (open with O_DIRECTORY, fdopendir),
+// dir-list (readdir), dir-close (closedir); write (to standard output);
+// alloc (operator new, which throws std::bad_alloc).
+//   TOKENSURVEY_FAULT_TRACE=<path>
+// writes one line per call of a service: "<service> <k> <detail>", the
+// detail being the path for opens, the descriptor's path for reads and
+// closes, and the size for writes and allocations.
+//
+// At exit, a descriptor left open that was not open at the start is a leak:
+// it is named on standard error and the exit status becomes 70.
+//
+// What this cannot reach: calls the C library makes inside itself (the
+// buffer fdopendir allocates is reached only as fdopendir failing with
+// ENOMEM), the C++ runtime's own memory for exceptions, and the dynamic
+// loader. Running under a real address-space limit reaches those.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+extern "C" {
+int __real_open(const char* path, int flags, ...);
+int __real_open64(const char* path, int flags, ...);
+int __real_openat(int dir_fd, const char* path, int flags, ...);
+int __real_openat64(int dir_fd, const char* path, int flags, ...);
+ssize_t __real_read(int fd, void* buffer, size_t size);
+ssize_t __real___read_chk(int fd, void* buffer, size_t size, size_t room);
+int __real_close(int fd);
+DIR* __real_fdopendir(int fd);
+void* __real_readdir(DIR* dir);
+void* __real_readdir64(DIR* dir);
+int __real_closedir(DIR* dir);
+ssize_t __real_write(int fd, const void* bytes, size_t size);
+}
+
+namespace {
+
+enum Service { kFileOpen, kFileRead, kFileClose, kDirOpen, kDirList, kDirClose, kWrite, kAlloc };
+constexpr const char* kServiceNames[] = {"file-open", "file-read", "file-close", "dir-open",
+                                         "dir-list",  "dir-close", "write",      "alloc"};
+constexpr int kServiceCount = sizeof kServiceNames / sizeof kServiceNames[0];
+
+constexpr int kMaxFds = 1024;
+constexpr int kPathRoom = 256;
+
+enum class FdKind : char { kUnknown, kFile, kDirectory };
+
+// Everything lives in fixed storage: operator new is one of the calls being
+// failed, so none of this may use it.
+struct State {
+  bool ready = false;
+  int service = -1;
+  long at = 0;
+  int error = 0;
+  bool stay = false;
+  long calls[kServiceCount] = {};
+  int trace_fd = -1;
+  bool open_at_start[kMaxFds] = {};
+  FdKind kinds[kMaxFds] = {};
+  char paths[kMaxFds][kPathRoom] = {};
+};
+
+State& TheState() {
+  static State state;
+  return state;
+}
+
+void WriteAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = __real_write(fd, bytes, size);
+    if (n <= 0) return;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void CheckNoDescriptorLeft() {
+  State& state = TheState();
+  for (int fd = 3; fd < kMaxFds; ++fd) {
+    if (fd == state.trace_fd || state.open_at_start[fd] || fcntl(fd, F_GETFD) < 0) continue;
+    char line[kPathRoom + 64];
+    const int size =
+        std::snprintf(line, sizeof line, "tokensurvey_faulty: descriptor %d left open (%s)\n", fd,
+                      state.paths[fd]);
+    WriteAll(STDERR_FILENO, line, static_cast<std::size_t>(size));
+    _exit(70);
+  }
+}
+
+void ReadPlan(State& state) {
+  const char* plan = std::getenv("TOKENSURVEY_FAULT");
+  if (plan == nullptr) return;
+  char name[32] = {};
+  char stay[8] = {};
+  long at = 0;
+  int error = 0;
+  if (std::sscanf(plan, "%31s %ld %d %7s", name, &at, &error, stay) < 3) return;
+  for (int s = 0; s < kServiceCount; ++s) {
+    if (std::strcmp(name, kServiceNames[s]) == 0) state.service = s;
+  }
+  state.at = at;
+  state.error = error;
+  state.stay = std::strcmp(stay, "stay") == 0;
+}
+
+State& Ready() {
+  State& state = TheState();
+  if (state.ready) return state;
+  state.ready = true;
+  for (int fd = 0; fd < kMaxFds; ++fd) state.open_at_start[fd] = fcntl(fd, F_GETFD) >= 0;
+  ReadPlan(state);
+  if (const char* trace = std::getenv("TOKENSURVEY_FAULT_TRACE")) {
+    state.trace_fd = __real_open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  }
+  std::atexit(CheckNoDescriptorLeft);
+  return state;
+}
+
+// Counts a call of service and traces it; true when this call is to fail,
+// with errno set to the planned error.
+bool Fails(Service service, const char* detail) {
+  State& state = Ready();
+  const long call = ++state.calls[service];
+  if (state.trace_fd >= 0) {
+    char line[kPathRoom + 64];
+    const int size =
+        std::snprintf(line, sizeof line, "%s %ld %s\n", kServiceNames[service], call, detail);
+    WriteAll(state.trace_fd, line, static_cast<std::size_t>(size));
+  }
+  const bool fails =
+      state.service == service && (call == state.at || (state.stay && call > state.at));
+  if (fails) errno = state.error;
+  return fails;
+}
+
+bool Fails(Service service, long number) {
+  char detail[32];
+  std::snprintf(detail, sizeof detail, "%ld", number);
+  return Fails(service, detail);
+}
+
+const char* PathOf(int fd) { return fd >= 0 && fd < kMaxFds ? TheState().paths[fd] : "?"; }
+
+FdKind KindOf(int fd) { return fd >= 0 && fd < kMaxFds ? TheState().kinds[fd] : FdKind::kUnknown; }
+
+void Remember(int fd, const char* path, bool directory) {
+  if (fd < 0 || fd >= kMaxFds) return;
+  State& state = TheState();
+  state.kinds[fd] = directory ? FdKind::kDirectory : FdKind::kFile;
+  std::snprintf(state.paths[fd], kPathRoom, "%s", path);
+}
+
+void Forget(int fd) {
+  if (fd >= 0 && fd < kMaxFds) TheState().kinds[fd] = FdKind::kUnknown;
+}
+
+template <typename Open>
+int CountedOpen(const char* path, int flags, Open open) {
+  const bool directory = (flags & O_DIRECTORY) != 0;
+  if (Fails(directory ? kDirOpen : kFileOpen, path)) return -1;
+  const int fd = open();
+  if (fd >= 0) Remember(fd, path, directory);
+  return fd;
+}
+
+mode_t ModeOf(int flags, va_list arguments) {
+  return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int __wrap_open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeOf(flags, arguments);
+  va_end(arguments);
+  return CountedOpen(path, flags, [&] { return __real_open(path, flags, mode); });
+}
+
+int __wrap_open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeOf(flags, arguments);
+  va_end(arguments);
+  return CountedOpen(path, flags, [&] { return __real_open64(path, flags, mode); });
+}
+
+int __wrap_openat(int dir_fd, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeOf(flags, arguments);
+  va_end(arguments);
+  return CountedOpen(path, flags, [&] { return __real_openat(dir_fd, path, flags, mode); });
+}
+
+int __wrap_openat64(int dir_fd, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeOf(flags, arguments);
+  va_end(arguments);
+  return CountedOpen(path, flags, [&] { return __real_openat64(dir_fd, path, flags, mode); });
+}
+
+ssize_t __wrap_read(int fd, void* buffer, size_t size) {
+  if (KindOf(fd) == FdKind::kFile && Fails(kFileRead, PathOf(fd))) return -1;
+  return __real_read(fd, buffer, size);
+}
+
+ssize_t __wrap___read_chk(int fd, void* buffer, size_t size, size_t room) {
+  if (KindOf(fd) == FdKind::kFile && Fails(kFileRead, PathOf(fd))) return -1;
+  return __real___read_chk(fd, buffer, size, room);
+}
+
+// A close that fails still closes the descriptor, as Linux's does.
+int __wrap_close(int fd) {
+  const FdKind kind = KindOf(fd);
+  const bool fails = kind != FdKind::kUnknown &&
+                     Fails(kind == FdKind::kDirectory ? kDirClose : kFileClose, PathOf(fd));
+  const int error = errno;
+  Forget(fd);
+  const int result = __real_close(fd);
+  if (!fails) return result;
+  errno = error;
+  return -1;
+}
+
+DIR* __wrap_fdopendir(int fd) {
+  if (Fails(kDirOpen, PathOf(fd))) return nullptr;
+  return __real_fdopendir(fd);
+}
+
+void* __wrap_readdir(DIR* dir) {
+  if (Fails(kDirList, PathOf(dirfd(dir)))) return nullptr;
+  return __real_readdir(dir);
+}
+
+void* __wrap_readdir64(DIR* dir) {
+  if (Fails(kDirList, PathOf(dirfd(dir)))) return nullptr;
+  return __real_readdir64(dir);
+}
+
+int __wrap_closedir(DIR* dir) {
+  const int fd = dirfd(dir);
+  const bool fails = Fails(kDirClose, PathOf(fd));
+  const int error = errno;
+  Forget(fd);
+  const int result = __real_closedir(dir);
+  if (!fails) return result;
+  errno = error;
+  return -1;
+}
+
+ssize_t __wrap_write(int fd, const void* bytes, size_t size) {
+  if (fd == STDOUT_FILENO && Fails(kWrite, static_cast<long>(size))) return -1;
+  return __real_write(fd, bytes, size);
+}
+
+}  // extern "C"
+
+// Every allocation of the tool goes through these; the failing one throws
+// as a full heap would.
+void* operator new(std::size_t size) {
+  if (Fails(kAlloc, static_cast<long>(size))) throw std::bad_alloc();
+  void* memory = std::malloc(size == 0 ? 1 : size);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+void* operator new[](std::size_t size) { return operator new(size); }
+
+void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
+  try {
+    return operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
