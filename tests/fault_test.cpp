@@ -192,6 +192,41 @@ TEST(FaultTest, EveryAddressSpaceLimitGivesTheReportOrAPrefixAndOutOfMemory) {
 #endif
 }
 
+TEST(FaultTest, AFewDescriptorsAreEnough) {
+  // Forty headers and forty C files in four directories. Without files
+  // opened ahead the run needs one descriptor beyond the standard three;
+  // with any limit from there on, the files it cannot open ahead are opened
+  // at their turn and the report is whole. (Below it the loader itself
+  // cannot open the C++ library.)
+  TempTree tree;
+  std::string header_rows;
+  std::string sorted_rows;
+  std::string c_rows;
+  for (int d = 0; d < 4; ++d) {
+    for (int f = 0; f < 10; ++f) {
+      const std::string name = std::to_string(d) + std::to_string(f);
+      const std::string path = "d" + std::to_string(d) + "\\f" + std::to_string(f);
+      tree.WriteFile("d" + std::to_string(d) + "/f" + std::to_string(f) + ".h",
+                     "{ \"T" + name + "\", T_CMD }\n");
+      tree.WriteFile("d" + std::to_string(d) + "/f" + std::to_string(f) + ".c",
+                     "checkstring(\"K" + name + "\")\n");
+      header_rows +=
+          "..\\Source\\" + path + ".h,T" + name + "            ,C,  ,  , ,  , , \r\n\r\n";
+      sorted_rows += ",T" + name + ",C,  ,  , ,  , , \r\n";
+      c_rows += "extracted from ..\\Source\\" + path + ".c\r\n ,K" + name + "\r\n\r\n";
+    }
+  }
+  const std::string whole = Report(header_rows, sorted_rows, c_rows);
+  for (std::size_t limit = 4; limit <= 24; ++limit) {
+    ProcessOptions options;
+    options.open_file_limit = limit;
+    const ProcessResult result = RunTool(tree, options);
+    EXPECT_EQ(result.exit_status, 0) << limit;
+    EXPECT_TRUE(SameBytes(result.output, whole)) << limit;
+    EXPECT_EQ(result.errors, "") << limit;
+  }
+}
+
 // A tree whose report runs to many blocks: 500 tokens and 150,000 keywords,
 // about 2 MB. Returns the report.
 std::string WriteLargeReportTree(const TempTree& tree) {

@@ -1,5 +1,6 @@
 #include "input/file_pass.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/io_failure.h"
@@ -16,10 +17,14 @@ constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
 void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
                   std::string_view required_text, const LineHandler& handler) {
   const auto buffer = std::make_unique<char[]>(kReadBlockSize);
+  std::size_t named_ahead = 0;  // files up to here have been named to host.OpenAhead
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view path = list.ReportPath(i);
     SourceFile file;
     CheckIo(host.OpenFile(list.HostPath(i), &file));
+    // While this file is read, the host reads the next ones.
+    named_ahead = std::max(named_ahead, i + 1);
+    while (named_ahead < list.size() && host.OpenAhead(list.HostPath(named_ahead))) ++named_ahead;
     state.FileHeaderWritten = false;
     LineReader reader(file, buffer.get(), kReadBlockSize);
     if (required_text.empty()) {

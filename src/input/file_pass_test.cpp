@@ -1,7 +1,13 @@
 #include "input/file_pass.h"
 
+#ifdef __linux__
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -91,6 +97,119 @@ TEST(FilePassTest, AFileThatCannotBeOpenedRaisesAfterTheFilesBeforeIt) {
   report.Flush();
   EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\nok!\r\n\r\n");
 }
+
+#ifdef __linux__
+// The read-ahead window: the next files are open while one is read, but the
+// pass hands over the same lines in the same order as with one file open at
+// a time, and what failed to open ahead is opened again at its turn.
+
+int CountOpenDescriptors() {
+  DIR* listing = opendir("/proc/self/fd");
+  if (listing == nullptr) return -1;
+  int count = -1;  // the listing's own descriptor
+  while (readdir(listing) != nullptr) ++count;
+  closedir(listing);
+  return count - 2;  // "." and ".."
+}
+
+struct Lines {
+  std::vector<std::string> seen;
+  int most_open = 0;  // descriptors open at the busiest line
+};
+
+TEST(FilePassTest, ManyFilesInOrderWithNoMoreThanTheWindowOpen) {
+  TempTree tree;
+  FileList list;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(1000 + i) + ".h";
+    tree.WriteFile(name, "first " + name + "\nsecond " + name + "\n");
+    list.Append("..\\Source\\" + name, tree.source() + "/" + name);
+    expected.push_back("first " + name);
+    expected.push_back("second " + name);
+  }
+  StringChannel out;
+  ReportStream report(out);
+  ScanState state{report};
+  const int before = CountOpenDescriptors();
+  Lines lines;
+  {
+    HostFiles host;
+    ScanFileList(host, list, state, "",
+                 [&lines](ScanState&, std::string_view, std::string_view line) {
+                   lines.seen.emplace_back(line);
+                   lines.most_open = std::max(lines.most_open, CountOpenDescriptors());
+                 });
+    EXPECT_EQ(CountOpenDescriptors(), before);  // a whole pass leaves nothing open ahead
+  }
+  EXPECT_EQ(lines.seen, expected);
+  EXPECT_LE(lines.most_open - before, static_cast<int>(kFilesOpenAhead) + 1);
+  EXPECT_GT(lines.most_open - before, 1);  // the next files were open
+}
+
+TEST(FilePassTest, AFileThatCouldNotBeOpenedAheadIsOpenedAtItsTurn) {
+  TempTree tree;
+  tree.WriteFile("a.h", "x!\n");
+  tree.WriteFile("c.h", "z!\n");
+  FileList list;
+  for (const char* name : {"a.h", "b.h", "c.h"}) {
+    list.Append(std::string("..\\Source\\") + name, tree.source() + "/" + name);
+  }
+  StringChannel out;
+  ReportStream report(out);
+  ScanState state{report};
+  HostFiles host;
+  // b.h is missing when it would be opened ahead, and is made while a.h is read.
+  ScanFileList(host, list, state, "",
+               [&tree](ScanState& scan, std::string_view path, std::string_view line) {
+                 if (path == "..\\Source\\a.h") tree.WriteFile("b.h", "y!\n");
+                 MarkExclaimed(scan, path, line);
+               });
+  report.Flush();
+  EXPECT_EQ(out.bytes(),
+            "..\\Source\\a.h\r\nx!\r\n\r\n"
+            "..\\Source\\b.h\r\ny!\r\n\r\n"
+            "..\\Source\\c.h\r\nz!\r\n\r\n");
+}
+
+TEST(FilePassTest, AFailureAtItsTurnClosesEveryFileOpenedAhead) {
+  TempTree tree;
+  FileList list;
+  for (const char* name : {"a.h", "gone.h", "c.h", "d.h"}) {
+    if (std::string_view(name) != "gone.h") tree.WriteFile(name, "!\n");
+    list.Append(std::string("..\\Source\\") + name, tree.source() + "/" + name);
+  }
+  StringChannel out;
+  ReportStream report(out);
+  ScanState state{report};
+  const int before = CountOpenDescriptors();
+  {
+    HostFiles host;
+    EXPECT_THROW(ScanFileList(host, list, state, "!", MarkExclaimed), IoFailure);
+  }
+  EXPECT_EQ(CountOpenDescriptors(), before);
+  report.Flush();
+  EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\n!\r\n\r\n");
+}
+
+TEST(FilePassTest, AFifoSwappedInIsReadAsEmptyWithoutWaiting) {
+  TempTree tree;
+  tree.WriteFile("a.h", "a!\n");
+  tree.WriteFile("c.h", "c!\n");
+  ASSERT_EQ(mkfifo((tree.source() + "/b.h").c_str(), 0600), 0);  // where the walk saw a file
+  FileList list;
+  for (const char* name : {"a.h", "b.h", "c.h"}) {
+    list.Append(std::string("..\\Source\\") + name, tree.source() + "/" + name);
+  }
+  StringChannel out;
+  ReportStream report(out);
+  ScanState state{report};
+  HostFiles host;
+  ScanFileList(host, list, state, "!", MarkExclaimed);
+  report.Flush();
+  EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\na!\r\n\r\n..\\Source\\c.h\r\nc!\r\n\r\n");
+}
+#endif  // __linux__
 
 }  // namespace
 }  // namespace tokensurvey

@@ -1,7 +1,8 @@
 // The source tree as the host gives it: the walk lists its directories and
 // the file pass opens its files through one HostFiles, which the run owns.
 // It holds what makes that fast from one call to the next (on POSIX, the
-// directories along a long path) and closes all of it when it goes.
+// directories along a long path; on Linux, the next files of the pass,
+// opened ahead) and closes all of it when it goes.
 #pragma once
 
 #include <string>
@@ -32,8 +33,17 @@ class HostFiles {
                        std::vector<DirectoryEntry>* entries);
 
   // Opens the file at host_path for reading into *file, which must not hold
-  // a file already.
+  // a file already. A file opened ahead is handed over instead.
   Status OpenFile(std::string_view host_path, SourceFile* file);
+
+  // Opens the file at host_path ahead of its turn and has the host read it
+  // meanwhile, so that it is in memory when OpenFile asks for it. Files must
+  // be named in the order OpenFile will ask for them, and their paths stay
+  // in use until then. False, and nothing done, when as many files are open
+  // ahead as can be, or when the host has no way to read ahead: the file is
+  // then opened at its turn. A file that cannot be opened ahead counts as
+  // named: it is opened again at its turn, and only that outcome counts.
+  bool OpenAhead(std::string_view host_path);
 
  private:
   HostState state_;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/failure_info.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/unique_fd.h"
 
@@ -54,6 +55,10 @@ EntryKind KindOfEntry(int dir_fd, const dirent& entry) {
 #endif
 }
 
+// O_NONBLOCK: should a FIFO take a listed file's place, opening it must not
+// wait for a writer. Regular files ignore the flag.
+constexpr int kSourceFileFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
+
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -86,13 +91,42 @@ Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
 }
 
 Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
-  // O_NONBLOCK: should a FIFO take a listed file's place, opening it must not
-  // wait for a writer. Regular files ignore the flag.
-  UniqueFd fd =
-      OpenHostPath(state_.long_paths, std::string(host_path), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  UniqueFd fd;
+  ReadAheadWindow& window = state_.window;
+  if (window.count > 0) {
+    if (window.Front().path == host_path) {
+      fd = std::move(window.Front().fd);
+      window.PopFront();
+    } else {
+      window.Clear();  // asked out of order: what was opened ahead is of no use
+    }
+  }
+  if (!fd.valid()) fd = OpenHostPath(state_.long_paths, std::string(host_path), kSourceFileFlags);
   if (!fd.valid()) return Status::Error(errno);
   file->handle_ = fd.Release();
   return Status::Ok();
+}
+
+bool HostFiles::OpenAhead(std::string_view host_path) {
+#ifdef POSIX_FADV_WILLNEED
+  ReadAheadWindow& window = state_.window;
+  if (window.count >= window.capacity) return false;
+  UniqueFd fd = OpenHostPath(state_.long_paths, std::string(host_path), kSourceFileFlags);
+  if (fd.valid()) {
+    // The kernel starts reading the whole file and returns at once.
+    (void)posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
+  } else if (ShortageOf(errno) == Shortage::kDescriptors) {
+    // The files ahead take descriptors the run needs more: hold no more
+    // than now, for the rest of the run.
+    window.capacity = window.count;
+    return false;
+  }
+  window.PushBack({host_path, std::move(fd)});
+  return true;
+#else
+  (void)host_path;
+  return false;
+#endif
 }
 
 }  // namespace tokensurvey

@@ -1,9 +1,12 @@
 // What the POSIX layer keeps from one call to the next, owned by the run's
-// HostFiles: the directories held open along the last long path.
+// HostFiles: the directories held open along the last long path, and the
+// files of the pass opened ahead of their turn.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/unique_fd.h"
@@ -30,8 +33,45 @@ struct LongPathCache {
   std::vector<HeldDirectory> held;  // by ascending length
 };
 
+// How many files of the pass are opened ahead of the one being read. While
+// the tool reads one file, the kernel reads these, so a tree that is not in
+// the page cache costs one wait for the disk per window instead of one per
+// file. Past a dozen files or so a cold tree gets no faster.
+inline constexpr std::size_t kFilesOpenAhead = 16;
+
+// A file opened ahead: its descriptor, or none when opening it failed, in
+// which case it is opened again at its turn and that outcome counts.
+struct EarlyFile {
+  std::string_view path;
+  UniqueFd fd;
+};
+
+// The files opened ahead, oldest first, in the order the pass reads them.
+// Running out of descriptors shrinks it for the rest of the run.
+struct ReadAheadWindow {
+  std::array<EarlyFile, kFilesOpenAhead> ring;
+  std::size_t first = 0;
+  std::size_t count = 0;
+  std::size_t capacity = kFilesOpenAhead;
+
+  EarlyFile& Front() { return ring[first]; }
+  void PushBack(EarlyFile file) {
+    ring[(first + count) % ring.size()] = std::move(file);
+    ++count;
+  }
+  void PopFront() {
+    ring[first].fd.Reset();
+    first = (first + 1) % ring.size();
+    --count;
+  }
+  void Clear() {
+    while (count > 0) PopFront();
+  }
+};
+
 struct HostState {
   LongPathCache long_paths;
+  ReadAheadWindow window;
 };
 
 }  // namespace tokensurvey

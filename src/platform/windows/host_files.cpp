@@ -107,4 +107,7 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
   return Status::Ok();
 }
 
+// Windows reads nothing ahead: one file is open at a time.
+bool HostFiles::OpenAhead(std::string_view /*host_path*/) { return false; }
+
 }  // namespace tokensurvey
