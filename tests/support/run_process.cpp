@@ -77,6 +77,10 @@ Capture OpenCapture(StdoutTarget target) {
       break;
     }
   }
+  // The child starts with the three standard streams only, whatever the
+  // test process has open, so that descriptor limits mean the same in every
+  // run.
+  closefrom(STDERR_FILENO + 1);
   if (chdir(options.working_directory.c_str()) != 0) _exit(126);
   if (options.file_size_limit != 0) {
     const rlimit limit{options.file_size_limit, options.file_size_limit};
