@@ -217,7 +217,12 @@ TEST(FaultTest, AFewDescriptorsAreEnough) {
     }
   }
   const std::string whole = Report(header_rows, sorted_rows, c_rows);
-  for (std::size_t limit = 4; limit <= 24; ++limit) {
+#ifdef TOKENSURVEY_SANITIZED
+  const std::size_t lowest = 5;  // the sanitizers' runtime reads /proc/self/maps
+#else
+  const std::size_t lowest = 4;
+#endif
+  for (std::size_t limit = lowest; limit <= 24; ++limit) {
     ProcessOptions options;
     options.open_file_limit = limit;
     const ProcessResult result = RunTool(tree, options);
