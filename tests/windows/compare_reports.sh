@@ -346,7 +346,14 @@ put a.h '{ "ONE", T_CMD }\n'
 status=0
 (cd -P "$case_dir/work" && timeout 120 "$wine" "$windows_exe" </dev/null >/dev/full \
   2>"$case_dir/windows.err") || status=$?
-if [[ $status == 1 ]]; then pass full_disk; else fail full_disk "exit status $status, not 1"; fi
+# Standard output failed, so the failure report is told on standard error.
+if [[ $status != 1 ]]; then
+  fail full_disk "exit status $status, not 1"
+elif ! grep -qx 'I/O error 112.' <(tr -d '\r' <"$case_dir/windows.err"); then
+  fail full_disk "standard error lacks the failure report: $(head -c 200 "$case_dir/windows.err")"
+else
+  pass full_disk
+fi
 
 new_case reader_quits
 put big.h "$(printf '{ "NAME%05d", T_CMD }\n' $(seq 0 11999))"
@@ -356,7 +363,14 @@ status=$(
   timeout 120 "$wine" "$windows_exe" </dev/null 2>"$case_dir/windows.err" | head -c 100 >/dev/null
   echo "${PIPESTATUS[0]}"
 )
-if [[ $status == 1 ]]; then pass reader_quits; else fail reader_quits "exit status $status, not 1"; fi
+# A reader that quit is no failure to tell: standard error stays empty.
+if [[ $status != 1 ]]; then
+  fail reader_quits "exit status $status, not 1"
+elif [[ -s $case_dir/windows.err ]]; then
+  fail reader_quits "standard error: $(head -c 200 "$case_dir/windows.err")"
+else
+  pass reader_quits
+fi
 
 echo "compared in ${SECONDS} s"
 echo "$passed passed, $failed failed"

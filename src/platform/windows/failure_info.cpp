@@ -55,8 +55,11 @@ Shortage ShortageOf(int code) {
   }
 }
 
-// A write to a pipe whose reader has closed it fails with ERROR_NO_DATA; one
-// whose reader has gone altogether with ERROR_BROKEN_PIPE.
-bool IsBrokenPipe(int code) { return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA; }
+// A write to a pipe whose reader has closed it fails with ERROR_NO_DATA,
+// or, under Wine, ERROR_PIPE_NOT_CONNECTED; one whose reader has gone
+// altogether with ERROR_BROKEN_PIPE.
+bool IsBrokenPipe(int code) {
+  return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
+}
 
 }  // namespace tokensurvey

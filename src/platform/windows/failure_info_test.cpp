@@ -42,6 +42,7 @@ TEST(WindowsFailureInfoTest, ShortagesAndBrokenPipes) {
   }
   EXPECT_TRUE(IsBrokenPipe(ERROR_BROKEN_PIPE));
   EXPECT_TRUE(IsBrokenPipe(ERROR_NO_DATA));
+  EXPECT_TRUE(IsBrokenPipe(ERROR_PIPE_NOT_CONNECTED));
   EXPECT_FALSE(IsBrokenPipe(ERROR_DISK_FULL));
 }
 
