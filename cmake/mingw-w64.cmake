@@ -1,8 +1,9 @@
 # Cross build for 64-bit Windows from Linux with Debian's MinGW-w64
 # (g++-mingw-w64-x86-64). The -posix compilers, because GoogleTest needs the
 # C++ thread library that the -win32 thread model leaves out. Linked
-# statically, so the .exe runs without any MinGW DLL beside it. Tests run
-# under Wine when it is installed.
+# statically, so the .exe runs without any MinGW DLL beside it, and without a
+# link time in its header, so two builds of one commit give the same .exe.
+# Tests run under Wine when it is installed.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -16,7 +17,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 
 find_program(TOKENSURVEY_WINE NAMES wine wine64)
 if(TOKENSURVEY_WINE)
