@@ -1,8 +1,9 @@
 # Run by cpack after it has made the packages (CPACK_POST_BUILD_SCRIPTS).
 # CPack's DEB generator ends the control file with an empty line, which
-# Debian's own tools never write; the package is taken apart and built again
-# by dpkg-deb, which writes the control file as Debian does and, like CPack,
-# takes its times from SOURCE_DATE_EPOCH (set by cpack_project.cmake).
+# Debian's own tools never write, and lets the builder's umask into the
+# folders' modes. The package is taken apart, mended and built again by
+# dpkg-deb, which writes it as Debian does and, like CPack, takes its times
+# from SOURCE_DATE_EPOCH (set by cpack_project.cmake).
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()
@@ -10,6 +11,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   set(tree "${CPACK_TOPLEVEL_DIRECTORY}/dpkg-deb-tree")
   file(REMOVE_RECURSE "${tree}")
   execute_process(COMMAND dpkg-deb --raw-extract "${package}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+  # The builder's umask shows in the modes of the folders CPack made: give
+  # every folder 755 and every file 644 or 755, as Debian wants them.
+  execute_process(COMMAND chmod -R u+rwX,go+rX,go-w "${tree}" COMMAND_ERROR_IS_FATAL ANY)
   file(READ "${tree}/DEBIAN/control" control)
   string(REGEX REPLACE "\n+$" "\n" control "${control}")
   file(WRITE "${tree}/DEBIAN/control" "${control}")
