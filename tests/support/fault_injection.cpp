@@ -41,6 +41,10 @@ int __real_openat(int dir_fd, const char* path, int flags, ...);
 int __real_openat64(int dir_fd, const char* path, int flags, ...);
 ssize_t __real_read(int fd, void* buffer, size_t size);
 ssize_t __real___read_chk(int fd, void* buffer, size_t size, size_t room);
+int __real___open_2(const char* path, int flags);
+int __real___open64_2(const char* path, int flags);
+int __real___openat_2(int dir_fd, const char* path, int flags);
+int __real___openat64_2(int dir_fd, const char* path, int flags);
 int __real_close(int fd);
 DIR* __real_fdopendir(int fd);
 void* __real_readdir(DIR* dir);
@@ -217,6 +221,24 @@ int __wrap_openat64(int dir_fd, const char* path, int flags, ...) {
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
   return CountedOpen(path, flags, [&] { return __real_openat64(dir_fd, path, flags, mode); });
+}
+
+// Where the release build's -D_FORTIFY_SOURCE=2 sends open and openat: the
+// checked forms, for flags the compiler cannot see.
+int __wrap___open_2(const char* path, int flags) {
+  return CountedOpen(path, flags, [&] { return __real___open_2(path, flags); });
+}
+
+int __wrap___open64_2(const char* path, int flags) {
+  return CountedOpen(path, flags, [&] { return __real___open64_2(path, flags); });
+}
+
+int __wrap___openat_2(int dir_fd, const char* path, int flags) {
+  return CountedOpen(path, flags, [&] { return __real___openat_2(dir_fd, path, flags); });
+}
+
+int __wrap___openat64_2(int dir_fd, const char* path, int flags) {
+  return CountedOpen(path, flags, [&] { return __real___openat64_2(dir_fd, path, flags); });
 }
 
 ssize_t __wrap_read(int fd, void* buffer, size_t size) {
