@@ -18,12 +18,14 @@
 namespace tokensurvey {
 namespace {
 
+// What the vector paths share; built only where one of them is, so that no
+// unused function breaks a -Werror build elsewhere.
+#if defined(TOKENSURVEY_SSE2) || defined(TOKENSURVEY_AVX2)
+
 // Whether text begins at p, given that its first byte already matched.
 bool RestMatches(const char* p, std::string_view text) {
   return text.size() == 1 || std::memcmp(p + 1, text.data() + 1, text.size() - 1) == 0;
 }
-
-#if defined(TOKENSURVEY_SSE2) || defined(TOKENSURVEY_AVX2)
 
 // From p on, one place after another: the plain loop that finishes what a
 // vector step leaves, where fewer places remain than one step covers.
