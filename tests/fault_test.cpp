@@ -117,8 +117,10 @@ TEST(FaultTest, AFileThatCannotBeOpenedOrReadEndsTheRunThere) {
 }
 
 TEST(FaultTest, RunningOutOfMemoryEndsTheRunWithItsOwnReport) {
-#ifdef TOKENSURVEY_SANITIZED
+#if defined(TOKENSURVEY_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#elif defined(TOKENSURVEY_EMULATED)
+  GTEST_SKIP() << "qemu-user does not apply the guest's RLIMIT_AS: no limit to run out of";
 #else
   // A line of 10^9 bytes under a limit of 256 MB: its string cannot grow.
   TempTree tree;
