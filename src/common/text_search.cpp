@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "common/text_search_variants.h"
@@ -14,13 +15,24 @@
 #include <immintrin.h>
 #define TOKENSURVEY_AVX2 1
 #endif
+// GCC's and clang's generic vectors: written once, compiled to the target's
+// own 16-byte vector instructions where it has them (NEON, AltiVec, the
+// z/Architecture vector facility, SSE2, ...) and to plain word operations
+// where it has none.
+#if defined(__GNUC__)
+#define TOKENSURVEY_GENERIC_VECTORS 1
+#endif
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__ALTIVEC__) || defined(__VX__) || \
+    defined(__loongarch_sx) || defined(__mips_msa)
+#define TOKENSURVEY_VECTOR_UNIT 1
+#endif
 
 namespace tokensurvey {
 namespace {
 
 // What the vector paths share; built only where one of them is, so that no
 // unused function breaks a -Werror build elsewhere.
-#if defined(TOKENSURVEY_SSE2) || defined(TOKENSURVEY_AVX2)
+#if defined(TOKENSURVEY_SSE2) || defined(TOKENSURVEY_AVX2) || defined(TOKENSURVEY_GENERIC_VECTORS)
 
 // Whether text begins at p, given that its first byte already matched.
 bool RestMatches(const char* p, std::string_view text) {
@@ -36,6 +48,10 @@ const char* FindPlainly(const char* p, const char* end, std::string_view text, c
   }
   return FindByte(p, end, stop);  // text no longer fits, a stop byte still may
 }
+
+#endif
+
+#if defined(TOKENSURVEY_SSE2) || defined(TOKENSURVEY_AVX2)
 
 // Goes through the candidate places of one vector step in order; returns the
 // first that is a stop byte or the start of text, or nullptr.
@@ -108,13 +124,57 @@ __attribute__((target("avx2"))) const char* FindTextOrStopAvx2(const char* begin
 bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 #endif
 
+#ifdef TOKENSURVEY_GENERIC_VECTORS
+using ByteVector = unsigned char __attribute__((vector_size(16)));
+
+// The same step with generic vectors. Without a mask instruction common to
+// every target, a step only tells whether it holds a candidate; its 16
+// places are then gone through one by one, which in source code is rare.
+// The vectors stay inside this one function: passed by value they would
+// change the calling convention on targets without a vector unit.
+const char* FindTextOrStopVector(const char* begin, const char* end, std::string_view text,
+                                 char stop) {
+  constexpr std::size_t kStep = sizeof(ByteVector);
+  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
+  const char* last_start = end - text.size();
+  const std::size_t tail = text.size() - 1;
+  ByteVector first{};
+  ByteVector last{};
+  ByteVector stops{};
+  for (std::size_t i = 0; i < kStep; ++i) {
+    first[i] = static_cast<unsigned char>(text.front());
+    last[i] = static_cast<unsigned char>(text.back());
+    stops[i] = static_cast<unsigned char>(stop);
+  }
+  const char* p = begin;
+  while (static_cast<std::size_t>(last_start - p) >= kStep) {
+    ByteVector at_first;
+    ByteVector at_last;
+    std::memcpy(&at_first, p, kStep);
+    std::memcpy(&at_last, p + tail, kStep);
+    const auto hits = ((at_first == first) & (at_last == last)) | (at_first == stops);
+    std::array<std::uint64_t, 2> words{};
+    static_assert(sizeof hits == sizeof words);
+    std::memcpy(words.data(), &hits, sizeof words);
+    if ((words[0] | words[1]) != 0) {
+      for (const char* candidate = p; candidate != p + kStep; ++candidate) {
+        if (*candidate == stop || (*candidate == text.front() && RestMatches(candidate, text))) {
+          return candidate;
+        }
+      }
+    }
+    p += kStep;
+  }
+  return FindPlainly(p, end, text, stop);
+}
+#endif
+
 // The printable bytes, tab and LF by how often they occur in C source (the
 // Linux tree's .c and .h files), the most frequent first. Bytes missing here
 // are rarer than any listed.
 constexpr std::string_view kBytesByFrequency =
-    " _et\n\ti0rnsdaEcoTASCRfIluPDpLN,MmxFO)(*1;hg2vbG-UB#=H/"
-    ">3VkX4.wKy86\"{}5WY&7q9:Q<[]\\z+Z|%!j@'"
-    "J?~^$`";
+    " _et\n\ti0rnsdaEcoTASCRfIluPDpLN,MmxFO)(*1;hg2vbG-"
+    "UB#=H/>3VkX4.wKy86\"{}5WY&7q9:Q<[]\\z+Z|%!j@'J?~^$`";
 
 // For every byte value, how rare it is in source code: 0 for the most
 // frequent byte, higher for rarer ones.
@@ -129,7 +189,7 @@ constexpr std::array<unsigned char, 256> RankBytesByRarity() {
 
 constexpr std::array<unsigned char, 256> kRarity = RankBytesByRarity();
 
-// Where in text its rarest byte stands: the byte the portable search looks
+// Where in text its rarest byte stands: the byte the memchr search looks
 // for, so it stops at as few places as it can ("k" in "checkstring").
 std::size_t RarestByteOf(std::string_view text) {
   std::size_t rarest = 0;
@@ -147,8 +207,8 @@ std::size_t RarestByteOf(std::string_view text) {
 // searches for the rarest byte of text and compares the whole text where one
 // stands, then looks for a stop byte only before the text found. Every byte
 // is looked at by memchr at most twice.
-const char* FindTextOrStopPortable(const char* begin, const char* end, std::string_view text,
-                                   char stop) {
+const char* FindTextOrStopMemchr(const char* begin, const char* end, std::string_view text,
+                                 char stop) {
   if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
   const std::size_t anchor = RarestByteOf(text);
   // The anchor byte of every place text can begin: [begin, end - size].
@@ -159,7 +219,9 @@ const char* FindTextOrStopPortable(const char* begin, const char* end, std::stri
     const char* at = FindByte(from, to, text[anchor]);
     if (at == to) break;
     const char* start = at - anchor;
-    if (std::memcmp(start, text.data(), text.size()) == 0) {
+    // The first and last bytes first: most places fail there, without a call.
+    if (start[0] == text.front() && start[text.size() - 1] == text.back() &&
+        std::memcmp(start, text.data(), text.size()) == 0) {
       found = start;
       break;
     }
@@ -183,14 +245,17 @@ std::vector<SearchVariant> SearchVariants() {
 #endif
 #ifdef TOKENSURVEY_SSE2
   variants.push_back({"sse2", FindTextOrStopSse2, ""});
-#else
-#if defined(__i386__) || defined(_M_IX86)
+#elif defined(__i386__) || defined(_M_IX86)
   variants.push_back({"sse2", nullptr, "not built: this 32-bit x86 target does not assume SSE2"});
 #else
   variants.push_back({"sse2", nullptr, "not built: SSE2 is x86 only"});
 #endif
+#ifdef TOKENSURVEY_GENERIC_VECTORS
+  variants.push_back({"vector", FindTextOrStopVector, ""});
+#else
+  variants.push_back({"vector", nullptr, "not built: needs GCC's or clang's generic vectors"});
 #endif
-  variants.push_back({"portable", FindTextOrStopPortable, ""});
+  variants.push_back({"memchr", FindTextOrStopMemchr, ""});
   return variants;
 }
 
@@ -205,10 +270,12 @@ const char* FindTextOrStop(const char* begin, const char* end, std::string_view 
 #ifdef TOKENSURVEY_AVX2
   if (HasAvx2()) return FindTextOrStopAvx2(begin, end, text, stop);
 #endif
-#ifdef TOKENSURVEY_SSE2
+#if defined(TOKENSURVEY_SSE2)
   return FindTextOrStopSse2(begin, end, text, stop);
+#elif defined(TOKENSURVEY_GENERIC_VECTORS) && defined(TOKENSURVEY_VECTOR_UNIT)
+  return FindTextOrStopVector(begin, end, text, stop);
 #else
-  return FindTextOrStopPortable(begin, end, text, stop);
+  return FindTextOrStopMemchr(begin, end, text, stop);
 #endif
 }
 

@@ -66,7 +66,7 @@ TEST(FindTextTest, NearMissesAndHighBytes) {
 
 // Every implementation on its own, each against the same cases and the same
 // reference, so a path the dispatch does not pick on this processor (SSE2 on
-// an AVX2 machine, the portable one on x86) is tested here all the same.
+// an AVX2 machine, the portable ones on x86) is tested here all the same.
 
 constexpr char kStop = '\x1a';
 
@@ -190,13 +190,13 @@ INSTANTIATE_TEST_SUITE_P(EveryVariant, SearchVariantTest, ::testing::ValuesIn(Se
                            return std::string(info.param.name);
                          });
 
-TEST(SearchVariantsTest, ThePortableOneRunsEverywhere) {
+TEST(SearchVariantsTest, TheMemchrOneRunsEverywhere) {
   const std::vector<SearchVariant> variants = SearchVariants();
-  const auto portable = std::find_if(variants.begin(), variants.end(),
-                                     [](const SearchVariant& v) { return v.name == "portable"; });
-  ASSERT_NE(portable, variants.end());
-  EXPECT_NE(portable->find, nullptr);
-  EXPECT_TRUE(portable->missing.empty());
+  const auto memchr_search = std::find_if(
+      variants.begin(), variants.end(), [](const SearchVariant& v) { return v.name == "memchr"; });
+  ASSERT_NE(memchr_search, variants.end());
+  EXPECT_NE(memchr_search->find, nullptr);
+  EXPECT_TRUE(memchr_search->missing.empty());
   for (const SearchVariant& variant : variants) {
     EXPECT_EQ(variant.find == nullptr, variant.missing.starts_with("not built")) << variant.name;
   }

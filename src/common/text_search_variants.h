@@ -23,9 +23,12 @@ struct SearchVariant {
   std::string_view missing;
 };
 
-// Every implementation, those this build or processor lacks included, the
-// one FindTextOrStop picks first among those that run:
-// "avx2" (x86-64), "sse2" (x86 with SSE2) and "portable" (every host).
+// Every implementation, those this build or processor lacks included, in the
+// order FindTextOrStop prefers them: "avx2" (x86-64, when the processor has
+// AVX2), "sse2" (x86 with SSE2), "vector" (GCC's and clang's generic vectors,
+// on every target, picked where the target has a vector unit: NEON on arm64,
+// for one) and "memchr" (every host, picked where nothing else is: i686,
+// armhf and s390x at Debian's baselines).
 std::vector<SearchVariant> SearchVariants();
 
 }  // namespace tokensurvey

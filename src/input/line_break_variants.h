@@ -27,9 +27,8 @@ struct LineBreakVariant {
   std::string_view missing;
 };
 
-// Every implementation, those this build lacks included, the one the line
-// reader uses first among those that run: "sse2" (x86 with SSE2) and
-// "portable" (every host).
+// Every implementation, those this build lacks included, in the order the
+// line reader prefers them: "sse2" (x86 with SSE2) and "memchr" (every host).
 std::vector<LineBreakVariant> LineBreakVariants();
 
 }  // namespace tokensurvey

@@ -15,7 +15,7 @@ void PrintTo(const LineBreakVariant& variant, std::ostream* out) { *out << varia
 namespace {
 
 // Every implementation on its own, each against the same cases and the same
-// reference, so the portable one is tested on x86 too.
+// reference, so the memchr one is tested on x86 too.
 
 std::size_t FindLineBreakByReference(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size(); ++at) {

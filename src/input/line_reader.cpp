@@ -34,7 +34,7 @@ const char* StartOfLinePlainly(const char* begin, const char* p) {
 // and doubles while it holds none of the three, so a long line is searched
 // at memchr's speed, and a file whose lines end in CR alone never has
 // memchr run far past a line's end.
-const char* FindLineBreakPortable(const char* begin, const char* end) {
+const char* FindLineBreakMemchr(const char* begin, const char* end) {
   constexpr std::size_t kFirstWindow = 64;
   constexpr std::size_t kLargestWindow = std::size_t{64} * 1024;
   std::size_t window = kFirstWindow;
@@ -108,7 +108,7 @@ std::vector<LineBreakVariant> LineBreakVariants() {
 #else
   variants.push_back({"sse2", nullptr, nullptr, "not built: SSE2 is x86 only"});
 #endif
-  variants.push_back({"portable", FindLineBreakPortable, StartOfLinePlainly, ""});
+  variants.push_back({"memchr", FindLineBreakMemchr, StartOfLinePlainly, ""});
   return variants;
 }
 
@@ -116,7 +116,7 @@ const char* FindLineBreak(const char* begin, const char* end) {
 #ifdef TOKENSURVEY_SSE2
   return FindLineBreakSse2(begin, end);
 #else
-  return FindLineBreakPortable(begin, end);
+  return FindLineBreakMemchr(begin, end);
 #endif
 }
 
