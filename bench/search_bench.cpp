@@ -4,7 +4,8 @@
 // each block's end are found with the line-break variant of the same
 // kind (the portable searches with the memchr line breaks, as a host without
 // SSE2 runs them). Variants take turns,
-// round after round; prints the medians, checks nothing.
+// round after round; prints the medians and the median of each round's pass
+// against the AVX2 pass of the same round; checks nothing.
 //
 // Usage: tokensurvey_search_bench FILE [ROUNDS]
 #include <algorithm>
@@ -152,11 +153,21 @@ int Run(const std::string& path, int rounds) {
       searches[i].push_back(last[i].search_seconds);
     }
   }
-  std::printf("%-9s %12s %14s %12s\n", "variant", "pass MiB/s", "search MiB/s", "lines found");
+  // Each round's pass against the AVX2 pass of the same round, so that a
+  // slow moment of the machine weighs on both sides of the ratio.
+  const bool against_avx2 = !runnable.empty() && runnable.front().search.name == "avx2";
+  std::printf("%-9s %12s %14s %12s %12s\n", "variant", "pass MiB/s", "search MiB/s", "x avx2 pass",
+              "lines found");
   for (std::size_t i = 0; i < runnable.size(); ++i) {
     const double mib = static_cast<double>(last[i].bytes) / (1024.0 * 1024.0);
-    std::printf("%-9s %12.0f %14.0f %12zu\n", std::string(runnable[i].search.name).c_str(),
-                mib / Median(walls[i]), mib / Median(searches[i]), last[i].lines_found);
+    char paired[16] = "-";
+    if (against_avx2) {
+      std::vector<double> ratios;
+      for (std::size_t r = 0; r < walls[i].size(); ++r) ratios.push_back(walls[0][r] / walls[i][r]);
+      std::snprintf(paired, sizeof paired, "%.2f", Median(ratios));
+    }
+    std::printf("%-9s %12.0f %14.0f %12s %12zu\n", std::string(runnable[i].search.name).c_str(),
+                mib / Median(walls[i]), mib / Median(searches[i]), paired, last[i].lines_found);
   }
   return 0;
 }
