@@ -22,7 +22,7 @@ bool IsLineBreak(char byte) { return byte == kLf || byte == kCr; }
 
 // Where the line holding position p begins: just after the last LF or CR
 // before p, or at begin when there is none. One byte after another: it only
-// ever goes back over the start of one line, at most one block.
+// ever goes back over part of one line, and never past the block's start.
 const char* StartOfLinePlainly(const char* begin, const char* p) {
   while (p != begin && !IsLineBreak(p[-1])) --p;
   return p;
