@@ -118,8 +118,10 @@ TEST(FaultTest, AFileThatCannotBeOpenedOrReadEndsTheRunThere) {
 }
 
 TEST(FaultTest, RunningOutOfMemoryEndsTheRunWithItsOwnReport) {
-#ifdef TOKENSURVEY_SANITIZED
+#if defined(TOKENSURVEY_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#elif defined(TOKENSURVEY_EMULATED)
+  GTEST_SKIP() << "qemu-user does not apply the guest's RLIMIT_AS: no limit to run out of";
 #else
   // A line of 10^9 bytes under a limit of 256 MB: its string cannot grow.
   TempTree tree;
@@ -141,8 +143,10 @@ TEST(FaultTest, RunningOutOfMemoryEndsTheRunWithItsOwnReport) {
 }
 
 TEST(FaultTest, EveryAddressSpaceLimitGivesTheReportOrAPrefixAndOutOfMemory) {
-#ifdef TOKENSURVEY_SANITIZED
+#if defined(TOKENSURVEY_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit here allows";
+#elif defined(TOKENSURVEY_EMULATED)
+  GTEST_SKIP() << "qemu-user does not apply the guest's RLIMIT_AS: no limit to run out of";
 #else
   // From limits too small for the loader itself, up in steps of 64 KiB to
   // the first that lets the run complete: once the program loads, every run
@@ -193,6 +197,9 @@ TEST(FaultTest, EveryAddressSpaceLimitGivesTheReportOrAPrefixAndOutOfMemory) {
 }
 
 TEST(FaultTest, AFewDescriptorsAreEnough) {
+#ifdef TOKENSURVEY_EMULATED
+  GTEST_SKIP() << "the emulator and its wrapper script hold descriptors of their own";
+#else
   // Forty headers and forty C files in four directories. Without files
   // opened ahead the run needs one descriptor beyond the standard three;
   // with any limit from there on, the files it cannot open ahead are opened
@@ -230,6 +237,7 @@ TEST(FaultTest, AFewDescriptorsAreEnough) {
     EXPECT_TRUE(SameBytes(result.output, whole)) << limit;
     EXPECT_EQ(result.errors, "") << limit;
   }
+#endif
 }
 
 // A tree whose report runs to many blocks: 500 tokens and 150,000 keywords,

@@ -1,7 +1,11 @@
 #include "common/text_search.h"
 
+#include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+
+#include "common/text_search_variants.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -11,14 +15,43 @@
 #include <immintrin.h>
 #define TOKENSURVEY_AVX2 1
 #endif
+// GCC's and clang's generic vectors: written once, compiled to the target's
+// own 16-byte vector instructions where it has them (NEON, AltiVec, the
+// z/Architecture vector facility, SSE2, ...) and to plain word operations
+// where it has none.
+#if defined(__GNUC__)
+#define TOKENSURVEY_GENERIC_VECTORS 1
+#endif
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__ALTIVEC__) || defined(__VX__) || \
+    defined(__loongarch_sx) || defined(__mips_msa)
+#define TOKENSURVEY_VECTOR_UNIT 1
+#endif
 
 namespace tokensurvey {
 namespace {
+
+// What the vector paths share; built only where one of them is, so that no
+// unused function breaks a -Werror build elsewhere.
+#if defined(TOKENSURVEY_SSE2) || defined(TOKENSURVEY_AVX2) || defined(TOKENSURVEY_GENERIC_VECTORS)
 
 // Whether text begins at p, given that its first byte already matched.
 bool RestMatches(const char* p, std::string_view text) {
   return text.size() == 1 || std::memcmp(p + 1, text.data() + 1, text.size() - 1) == 0;
 }
+
+// From p on, one place after another: the plain loop that finishes what a
+// vector step leaves, where fewer places remain than one step covers.
+const char* FindPlainly(const char* p, const char* end, std::string_view text, char stop) {
+  const char* last_start = end - text.size();  // the last place text can begin
+  for (; p <= last_start; ++p) {
+    if (*p == stop || (*p == text.front() && RestMatches(p, text))) return p;
+  }
+  return FindByte(p, end, stop);  // text no longer fits, a stop byte still may
+}
+
+#endif
+
+#if defined(TOKENSURVEY_SSE2) || defined(TOKENSURVEY_AVX2)
 
 // Goes through the candidate places of one vector step in order; returns the
 // first that is a stop byte or the start of text, or nullptr.
@@ -31,17 +64,22 @@ const char* FirstInMask(const char* p, unsigned mask, std::string_view text, cha
   return nullptr;
 }
 
+#endif
+
 // A place is a candidate for text only when both its first and its last byte
 // stand where they should, which in source code is rare; only candidates get
-// a full compare. Each step looks at a vector of places at once and returns
-// the hit, or where the plain loop takes over.
+// a full compare. Each step looks at a vector of places at once.
 
 #ifdef TOKENSURVEY_SSE2
-const char* FindSse2(const char* p, const char* last_start, std::string_view text, char stop) {
+const char* FindTextOrStopSse2(const char* begin, const char* end, std::string_view text,
+                               char stop) {
+  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
+  const char* last_start = end - text.size();
   const std::size_t tail = text.size() - 1;
   const __m128i first = _mm_set1_epi8(text.front());
   const __m128i last = _mm_set1_epi8(text.back());
   const __m128i stops = _mm_set1_epi8(stop);
+  const char* p = begin;
   while (last_start - p >= 16) {
     const __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + tail));
@@ -54,17 +92,20 @@ const char* FindSse2(const char* p, const char* last_start, std::string_view tex
     }
     p += 16;
   }
-  return p;
+  return FindPlainly(p, end, text, stop);
 }
 #endif
 
 #ifdef TOKENSURVEY_AVX2
-__attribute__((target("avx2"))) const char* FindAvx2(const char* p, const char* last_start,
-                                                     std::string_view text, char stop) {
+__attribute__((target("avx2"))) const char* FindTextOrStopAvx2(const char* begin, const char* end,
+                                                               std::string_view text, char stop) {
+  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
+  const char* last_start = end - text.size();
   const std::size_t tail = text.size() - 1;
   const __m256i first = _mm256_set1_epi8(text.front());
   const __m256i last = _mm256_set1_epi8(text.back());
   const __m256i stops = _mm256_set1_epi8(stop);
+  const char* p = begin;
   while (last_start - p >= 32) {
     const __m256i at_first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i at_last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + tail));
@@ -77,27 +118,146 @@ __attribute__((target("avx2"))) const char* FindAvx2(const char* p, const char* 
     }
     p += 32;
   }
-  return p;
+  return FindPlainly(p, end, text, stop);
+}
+
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+#endif
+
+#ifdef TOKENSURVEY_GENERIC_VECTORS
+using ByteVector = unsigned char __attribute__((vector_size(16)));
+
+// The same step with generic vectors. Without a mask instruction common to
+// every target, a step only tells whether it holds a candidate; its 16
+// places are then gone through one by one, which in source code is rare.
+// The vectors stay inside this one function: passed by value they would
+// change the calling convention on targets without a vector unit.
+const char* FindTextOrStopVector(const char* begin, const char* end, std::string_view text,
+                                 char stop) {
+  constexpr std::size_t kStep = sizeof(ByteVector);
+  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
+  const char* last_start = end - text.size();
+  const std::size_t tail = text.size() - 1;
+  ByteVector first{};
+  ByteVector last{};
+  ByteVector stops{};
+  for (std::size_t i = 0; i < kStep; ++i) {
+    first[i] = static_cast<unsigned char>(text.front());
+    last[i] = static_cast<unsigned char>(text.back());
+    stops[i] = static_cast<unsigned char>(stop);
+  }
+  const char* p = begin;
+  while (static_cast<std::size_t>(last_start - p) >= kStep) {
+    ByteVector at_first;
+    ByteVector at_last;
+    std::memcpy(&at_first, p, kStep);
+    std::memcpy(&at_last, p + tail, kStep);
+    const auto hits = ((at_first == first) & (at_last == last)) | (at_first == stops);
+    std::array<std::uint64_t, 2> words{};
+    static_assert(sizeof hits == sizeof words);
+    std::memcpy(words.data(), &hits, sizeof words);
+    if ((words[0] | words[1]) != 0) {
+      for (const char* candidate = p; candidate != p + kStep; ++candidate) {
+        if (*candidate == stop || (*candidate == text.front() && RestMatches(candidate, text))) {
+          return candidate;
+        }
+      }
+    }
+    p += kStep;
+  }
+  return FindPlainly(p, end, text, stop);
 }
 #endif
 
-// Runs the widest vector step this processor has.
-const char* FindVectorized(const char* p, const char* last_start, std::string_view text,
-                           char stop) {
-#ifdef TOKENSURVEY_AVX2
-  if (__builtin_cpu_supports("avx2")) return FindAvx2(p, last_start, text, stop);
-#endif
-#ifdef TOKENSURVEY_SSE2
-  return FindSse2(p, last_start, text, stop);
-#else
-  (void)last_start;
-  (void)text;
-  (void)stop;
-  return p;
-#endif
+// The printable bytes, tab and LF by how often they occur in C source (the
+// Linux tree's .c and .h files), the most frequent first. Bytes missing here
+// are rarer than any listed.
+constexpr std::string_view kBytesByFrequency =
+    " _et\n\ti0rnsdaEcoTASCRfIluPDpLN,MmxFO)(*1;hg2vbG-"
+    "UB#=H/>3VkX4.wKy86\"{}5WY&7q9:Q<[]\\z+Z|%!j@'J?~^$`";
+
+// For every byte value, how rare it is in source code: 0 for the most
+// frequent byte, higher for rarer ones.
+constexpr std::array<unsigned char, 256> RankBytesByRarity() {
+  std::array<unsigned char, 256> rarity{};
+  rarity.fill(static_cast<unsigned char>(kBytesByFrequency.size()));
+  for (std::size_t i = 0; i < kBytesByFrequency.size(); ++i) {
+    rarity[static_cast<unsigned char>(kBytesByFrequency[i])] = static_cast<unsigned char>(i);
+  }
+  return rarity;
+}
+
+constexpr std::array<unsigned char, 256> kRarity = RankBytesByRarity();
+
+// Where in text its rarest byte stands: the byte the memchr search looks
+// for, so it stops at as few places as it can ("k" in "checkstring").
+std::size_t RarestByteOf(std::string_view text) {
+  std::size_t rarest = 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (kRarity[static_cast<unsigned char>(text[i])] >
+        kRarity[static_cast<unsigned char>(text[rarest])]) {
+      rarest = i;
+    }
+  }
+  return rarest;
+}
+
+// Built on memchr, which the C library runs with the widest vector
+// instructions the processor has on every architecture it supports: it
+// searches for the rarest byte of text and compares the whole text where one
+// stands, then looks for a stop byte only before the text found. Every byte
+// is looked at by memchr at most twice.
+const char* FindTextOrStopMemchr(const char* begin, const char* end, std::string_view text,
+                                 char stop) {
+  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
+  const std::size_t anchor = RarestByteOf(text);
+  // The anchor byte of every place text can begin: [begin, end - size].
+  const char* from = begin + anchor;
+  const char* const to = end - text.size() + anchor + 1;
+  const char* found = end;
+  while (from != to) {
+    const char* at = FindByte(from, to, text[anchor]);
+    if (at == to) break;
+    const char* start = at - anchor;
+    // The first and last bytes first: most places fail there, without a call.
+    if (start[0] == text.front() && start[text.size() - 1] == text.back() &&
+        std::memcmp(start, text.data(), text.size()) == 0) {
+      found = start;
+      break;
+    }
+    from = at + 1;
+  }
+  return FindByte(begin, found, stop);  // found itself when no stop byte comes first
 }
 
 }  // namespace
+
+std::vector<SearchVariant> SearchVariants() {
+  std::vector<SearchVariant> variants;
+#ifdef TOKENSURVEY_AVX2
+  // Called while static objects are still being made (the tests list the
+  // variants then), perhaps before the run-time support has looked at the
+  // processor by itself.
+  __builtin_cpu_init();
+  variants.push_back({"avx2", FindTextOrStopAvx2, HasAvx2() ? "" : "this processor lacks AVX2"});
+#else
+  variants.push_back({"avx2", nullptr, "not built: AVX2 is x86-64 only (GCC or clang)"});
+#endif
+#ifdef TOKENSURVEY_SSE2
+  variants.push_back({"sse2", FindTextOrStopSse2, ""});
+#elif defined(__i386__) || defined(_M_IX86)
+  variants.push_back({"sse2", nullptr, "not built: this 32-bit x86 target does not assume SSE2"});
+#else
+  variants.push_back({"sse2", nullptr, "not built: SSE2 is x86 only"});
+#endif
+#ifdef TOKENSURVEY_GENERIC_VECTORS
+  variants.push_back({"vector", FindTextOrStopVector, ""});
+#else
+  variants.push_back({"vector", nullptr, "not built: needs GCC's or clang's generic vectors"});
+#endif
+  variants.push_back({"memchr", FindTextOrStopMemchr, ""});
+  return variants;
+}
 
 const char* FindByte(const char* begin, const char* end, char byte) {
   if (begin == end) return end;
@@ -107,13 +267,16 @@ const char* FindByte(const char* begin, const char* end, char byte) {
 }
 
 const char* FindTextOrStop(const char* begin, const char* end, std::string_view text, char stop) {
-  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
-  const char* last_start = end - text.size();  // the last place text can begin
-  const char* p = FindVectorized(begin, last_start, text, stop);
-  for (; p <= last_start; ++p) {
-    if (*p == stop || (*p == text.front() && RestMatches(p, text))) return p;
-  }
-  return FindByte(p, end, stop);  // text no longer fits, a stop byte still may
+#ifdef TOKENSURVEY_AVX2
+  if (HasAvx2()) return FindTextOrStopAvx2(begin, end, text, stop);
+#endif
+#if defined(TOKENSURVEY_SSE2)
+  return FindTextOrStopSse2(begin, end, text, stop);
+#elif defined(TOKENSURVEY_GENERIC_VECTORS) && defined(TOKENSURVEY_VECTOR_UNIT)
+  return FindTextOrStopVector(begin, end, text, stop);
+#else
+  return FindTextOrStopMemchr(begin, end, text, stop);
+#endif
 }
 
 }  // namespace tokensurvey

@@ -4,6 +4,7 @@
 
 #include "common/io_failure.h"
 #include "common/text_search.h"
+#include "input/line_break_variants.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -17,10 +18,41 @@ constexpr char kLf = 10;
 constexpr char kCr = 13;
 constexpr char kEndOfFile = 26;
 
+bool IsLineBreak(char byte) { return byte == kLf || byte == kCr; }
+
 // Where the line holding position p begins: just after the last LF or CR
-// before p, or at begin when there is none.
-const char* StartOfLine(const char* begin, const char* p) {
+// before p, or at begin when there is none. One byte after another: it only
+// ever goes back over part of one line, and never past the block's start.
+const char* StartOfLinePlainly(const char* begin, const char* p) {
+  while (p != begin && !IsLineBreak(p[-1])) --p;
+  return p;
+}
+
+// Built on memchr, which the C library vectorises on every architecture: the
+// first LF, then the first CR before it, then the first 26 before that. The
+// window searched starts small, so a short line costs three short searches,
+// and doubles while it holds none of the three, so a long line is searched
+// at memchr's speed, and a file whose lines end in CR alone never has
+// memchr run far past a line's end.
+const char* FindLineBreakMemchr(const char* begin, const char* end) {
+  constexpr std::size_t kFirstWindow = 64;
+  constexpr std::size_t kLargestWindow = std::size_t{64} * 1024;
+  std::size_t window = kFirstWindow;
+  for (const char* p = begin; p != end;) {
+    const char* limit = static_cast<std::size_t>(end - p) > window ? p + window : end;
+    const char* stop = FindByte(p, limit, kLf);
+    stop = FindByte(p, stop, kCr);
+    stop = FindByte(p, stop, kEndOfFile);
+    if (stop != limit) return stop;
+    p = limit;
+    if (window < kLargestWindow) window *= 2;
+  }
+  return end;
+}
+
 #ifdef TOKENSURVEY_SSE2
+
+const char* StartOfLineSse2(const char* begin, const char* p) {
   const __m128i lf = _mm_set1_epi8(kLf);
   const __m128i cr = _mm_set1_epi8(kCr);
   while (p - begin >= 16) {
@@ -30,17 +62,12 @@ const char* StartOfLine(const char* begin, const char* p) {
     if (mask != 0) return p - 16 + (32 - std::countl_zero(mask));
     p -= 16;
   }
-#endif
-  while (p != begin && p[-1] != kLf && p[-1] != kCr) --p;
-  return p;
+  return StartOfLinePlainly(begin, p);
 }
 
-}  // namespace
-
-const char* FindLineBreak(const char* begin, const char* end) {
+// Sixteen bytes a step: lines are found at memory speed.
+const char* FindLineBreakSse2(const char* begin, const char* end) {
   const char* p = begin;
-#ifdef TOKENSURVEY_SSE2
-  // Sixteen bytes a step: lines are found at memory speed.
   const __m128i lf = _mm_set1_epi8(kLf);
   const __m128i cr = _mm_set1_epi8(kCr);
   const __m128i eof = _mm_set1_epi8(kEndOfFile);
@@ -53,11 +80,44 @@ const char* FindLineBreak(const char* begin, const char* end) {
     if (mask != 0) return p + std::countr_zero(mask);
     p += 16;
   }
-#endif
   for (; p != end; ++p) {
-    if (*p == kLf || *p == kCr || *p == kEndOfFile) return p;
+    if (IsLineBreak(*p) || *p == kEndOfFile) return p;
   }
   return end;
+}
+
+#endif
+
+const char* StartOfLine(const char* begin, const char* p) {
+#ifdef TOKENSURVEY_SSE2
+  return StartOfLineSse2(begin, p);
+#else
+  return StartOfLinePlainly(begin, p);
+#endif
+}
+
+}  // namespace
+
+std::vector<LineBreakVariant> LineBreakVariants() {
+  std::vector<LineBreakVariant> variants;
+#ifdef TOKENSURVEY_SSE2
+  variants.push_back({"sse2", FindLineBreakSse2, StartOfLineSse2, ""});
+#elif defined(__i386__) || defined(_M_IX86)
+  variants.push_back(
+      {"sse2", nullptr, nullptr, "not built: this 32-bit x86 target does not assume SSE2"});
+#else
+  variants.push_back({"sse2", nullptr, nullptr, "not built: SSE2 is x86 only"});
+#endif
+  variants.push_back({"memchr", FindLineBreakMemchr, StartOfLinePlainly, ""});
+  return variants;
+}
+
+const char* FindLineBreak(const char* begin, const char* end) {
+#ifdef TOKENSURVEY_SSE2
+  return FindLineBreakSse2(begin, end);
+#else
+  return FindLineBreakMemchr(begin, end);
+#endif
 }
 
 LineReader::LineReader(SourceFile& file, char* buffer, std::size_t capacity)

@@ -18,7 +18,9 @@ constexpr std::array<std::string_view, 6> kKindNames = {"T_INV",  "T_NA",  "T_CM
 constexpr std::size_t kNameWidth = 15;
 
 bool HoldsKindName(std::string_view line) {
-  return std::ranges::any_of(kKindNames, [line](std::string_view kind) {
+  // std::any_of, not std::ranges::any_of: libc++ 14 (Debian 12's) lacks the
+  // ranges algorithms.
+  return std::any_of(kKindNames.begin(), kKindNames.end(), [line](std::string_view kind) {
     return line.find(kind) != std::string_view::npos;
   });
 }

@@ -1,0 +1,34 @@
+// The implementations behind FindTextOrStop (text_search.h), one per
+// instruction set, each callable on its own: the tests hold every one this
+// processor can run against the same reference, and the search benchmark
+// times them side by side. The scans call FindTextOrStop, which picks the
+// fastest one the processor runs.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace tokensurvey {
+
+// The contract of FindTextOrStop.
+using FindTextOrStopFunction = const char* (*)(const char* begin, const char* end,
+                                               std::string_view text, char stop);
+
+struct SearchVariant {
+  std::string_view name;
+  // Null when this build has no such implementation (another architecture).
+  FindTextOrStopFunction find = nullptr;
+  // Why it cannot run here (not built, or the processor lacks the
+  // instructions); empty when it can.
+  std::string_view missing;
+};
+
+// Every implementation, those this build or processor lacks included, in the
+// order FindTextOrStop prefers them: "avx2" (x86-64, when the processor has
+// AVX2), "sse2" (x86 with SSE2), "vector" (GCC's and clang's generic vectors,
+// on every target, picked where the target has a vector unit: NEON on arm64,
+// for one) and "memchr" (every host, picked where nothing else is: i686,
+// armhf and s390x at Debian's baselines).
+std::vector<SearchVariant> SearchVariants();
+
+}  // namespace tokensurvey
