@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "common/io_failure.h"
 #include "input/line_reader.h"
@@ -12,11 +13,20 @@ namespace {
 
 constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
 
+// The read buffer starts on a page: the kernel copies a large block into it
+// markedly faster than into one a few bytes off.
+constexpr std::align_val_t kPageAlignment{4096};
+
+struct PageAlignedDelete {
+  void operator()(char* block) const { ::operator delete[](block, kPageAlignment); }
+};
+using TReadBuffer = std::unique_ptr<char[], PageAlignedDelete>;
+
 }  // namespace
 
 void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
                   std::string_view required_text, const LineHandler& handler) {
-  const auto buffer = std::make_unique<char[]>(kReadBlockSize);
+  const TReadBuffer buffer(new (kPageAlignment) char[kReadBlockSize]);
   std::size_t named_ahead = 0;  // files up to here have been named to host.OpenAhead
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view path = list.ReportPath(i);
