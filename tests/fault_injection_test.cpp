@@ -7,6 +7,10 @@
 // checked: standard output byte for byte, standard error, the exit status,
 // and that no descriptor is left open (the layer fails the run otherwise;
 // the asan build adds the leak check for memory).
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -285,6 +289,40 @@ TEST_F(FaultInjectionTest, RedirectedEveryAllocationFailedInTurnGivesAPrefixAndT
       EXPECT_TRUE(SameBytes(output.substr(0, cut), clean.substr(0, cut))) << plan;
     }
   }
+}
+
+// Drops the tree's files from the page cache. False when that does not
+// work here (tmpfs keeps files in memory): the first file is read back with
+// a read that must not wait for the disk.
+bool EvictTree(const TempTree& tree) {
+  const std::vector<std::string> files = {"a.h", "z.h", "a.c", "sub/b.h", "sub/b.c"};
+  for (const std::string& name : files) {
+    const int fd = open((tree.source() + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    fsync(fd);  // dirty pages cannot be dropped
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+  }
+  const int fd = open((tree.source() + "/a.h").c_str(), O_RDONLY | O_CLOEXEC);
+  char byte = 0;
+  iovec room{&byte, 1};
+  const bool evicted = preadv2(fd, &room, 1, 0, RWF_NOWAIT) < 0 && errno == EAGAIN;
+  close(fd);
+  return evicted;
+}
+
+int CountAnnounced(const std::vector<Call>& calls) {
+  int count = 0;
+  for (const Call& call : calls) count += call.service == "advise" ? 1 : 0;
+  return count;
+}
+
+TEST_F(FaultInjectionTest, FilesAreAnnouncedOnlyWhenTheTreeIsNotInMemory) {
+  // Announcing a file that is in memory already costs time for nothing; a
+  // tree that has to come from disk is announced as it is opened ahead.
+  EXPECT_EQ(CountAnnounced(TraceCleanRun(StdoutTarget::kPipe)), 0);
+  if (!EvictTree(tree_)) GTEST_SKIP() << "this file system keeps the tree in memory";
+  EXPECT_GT(CountAnnounced(TraceCleanRun(StdoutTarget::kPipe)), 0);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 // detail being the path for opens, the descriptor's path for reads and
 // closes, and the size for writes and allocations.
 //
+// Calls that are traced but never failed: posix_fadvise, as
+// "advise 0 <path>", so that a test can see which files were announced.
+//
 // At exit, a descriptor left open that was not open at the start is a leak:
 // it is named on standard error and the exit status becomes 70.
 //
@@ -51,6 +54,8 @@ void* __real_readdir(DIR* dir);
 void* __real_readdir64(DIR* dir);
 int __real_closedir(DIR* dir);
 ssize_t __real_write(int fd, const void* bytes, size_t size);
+int __real_posix_fadvise(int fd, off_t offset, off_t length, int advice);
+int __real_posix_fadvise64(int fd, off64_t offset, off64_t length, int advice);
 }
 
 namespace {
@@ -151,6 +156,14 @@ bool Fails(Service service, const char* detail) {
       state.service == service && (call == state.at || (state.stay && call > state.at));
   if (fails) errno = state.error;
   return fails;
+}
+
+void TraceOnly(const char* what, const char* detail) {
+  State& state = Ready();
+  if (state.trace_fd < 0) return;
+  char line[kPathRoom + 64];
+  const int size = std::snprintf(line, sizeof line, "%s 0 %s\n", what, detail);
+  WriteAll(state.trace_fd, line, static_cast<std::size_t>(size));
 }
 
 bool Fails(Service service, long number) {
@@ -288,6 +301,16 @@ int __wrap_closedir(DIR* dir) {
   if (!fails) return result;
   errno = error;
   return -1;
+}
+
+int __wrap_posix_fadvise(int fd, off_t offset, off_t length, int advice) {
+  TraceOnly("advise", PathOf(fd));
+  return __real_posix_fadvise(fd, offset, length, advice);
+}
+
+int __wrap_posix_fadvise64(int fd, off64_t offset, off64_t length, int advice) {
+  TraceOnly("advise", PathOf(fd));
+  return __real_posix_fadvise64(fd, offset, length, advice);
 }
 
 ssize_t __wrap_write(int fd, const void* bytes, size_t size) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,6 +60,57 @@ EntryKind KindOfEntry(int dir_fd, const dirent& entry) {
 // wait for a writer. Regular files ignore the flag.
 constexpr int kSourceFileFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
 
+#ifdef POSIX_FADV_WILLNEED
+enum class Residence { kInMemory, kOnDisk, kUnknown, kCannotTell };
+
+// Whether the start of the file is in the page cache, found by a read of
+// one byte that must not wait for the disk. An empty file, or a FIFO that
+// took a listed file's place, says nothing.
+Residence ResidenceOf(int fd) {
+#ifdef RWF_NOWAIT
+  char byte = 0;
+  iovec room{&byte, 1};
+  const ssize_t n = preadv2(fd, &room, 1, 0, RWF_NOWAIT);
+  if (n > 0) return Residence::kInMemory;
+  if (n == 0) return Residence::kUnknown;
+  if (errno == EAGAIN) return Residence::kOnDisk;
+  if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return Residence::kCannotTell;
+  return Residence::kUnknown;
+#else
+  (void)fd;
+  return Residence::kCannotTell;
+#endif
+}
+
+// The kernel starts reading the whole file and returns at once.
+void Announce(int fd) { (void)posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED); }
+
+// Samples a file just opened ahead, and starts or stops announcing files by
+// what it finds. Once the tree turns out to be on disk, the files already
+// in the window are announced too.
+void Sample(ReadAheadWindow& window, int fd) {
+  if (!window.sampling || window.opened++ % kSampleEvery != 0) return;
+  switch (ResidenceOf(fd)) {
+    case Residence::kInMemory:
+      window.announcing = false;
+      return;
+    case Residence::kOnDisk:
+      if (window.announcing) return;
+      window.announcing = true;
+      for (std::size_t i = 0; i < window.count; ++i) {
+        if (window.At(i).fd.valid()) Announce(window.At(i).fd.get());
+      }
+      return;
+    case Residence::kCannotTell:
+      window.sampling = false;
+      window.announcing = true;
+      return;
+    case Residence::kUnknown:
+      return;
+  }
+}
+#endif
+
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -113,8 +165,8 @@ bool HostFiles::OpenAhead(std::string_view host_path) {
   if (window.count >= window.capacity) return false;
   UniqueFd fd = OpenHostPath(state_.long_paths, std::string(host_path), kSourceFileFlags);
   if (fd.valid()) {
-    // The kernel starts reading the whole file and returns at once.
-    (void)posix_fadvise(fd.get(), 0, 0, POSIX_FADV_WILLNEED);
+    Sample(window, fd.get());
+    if (window.announcing) Announce(fd.get());
   } else if (ShortageOf(errno) == Shortage::kDescriptors) {
     // The files ahead take descriptors the run needs more: hold no more
     // than now, for the rest of the run.

@@ -46,15 +46,27 @@ struct EarlyFile {
   UniqueFd fd;
 };
 
+// One file in this many opened ahead is looked at before it is announced:
+// is it in memory already?
+inline constexpr std::size_t kSampleEvery = 16;
+
 // The files opened ahead, oldest first, in the order the pass reads them.
 // Running out of descriptors shrinks it for the rest of the run.
+//
+// Announcing a file costs time when it is in memory already, about a tenth
+// of a run over a tree in the page cache. So files are announced only while
+// the tree is being read from disk, as the latest sample says.
 struct ReadAheadWindow {
   std::array<EarlyFile, kFilesOpenAhead> ring;
   std::size_t first = 0;
   std::size_t count = 0;
   std::size_t capacity = kFilesOpenAhead;
+  bool announcing = false;
+  bool sampling = true;    // false once the host turns out unable to tell
+  std::size_t opened = 0;  // files opened ahead so far, for the sampling
 
   EarlyFile& Front() { return ring[first]; }
+  EarlyFile& At(std::size_t index) { return ring[(first + index) % ring.size()]; }
   void PushBack(EarlyFile file) {
     ring[(first + count) % ring.size()] = std::move(file);
     ++count;
