@@ -13,20 +13,21 @@ namespace {
 
 constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
 
-// The read buffer starts on a page: the kernel copies a large block into it
-// markedly faster than into one a few bytes off.
-constexpr std::align_val_t kPageAlignment{4096};
+// The read buffer starts on a cache line: the kernel copies a block into a
+// buffer a few bytes off a line two to three times slower, and where a
+// plain allocation puts one depends on what was allocated before it.
+constexpr std::align_val_t kLineAlignment{64};
 
-struct PageAlignedDelete {
-  void operator()(char* block) const { ::operator delete[](block, kPageAlignment); }
+struct LineAlignedDelete {
+  void operator()(char* block) const { ::operator delete[](block, kLineAlignment); }
 };
-using TReadBuffer = std::unique_ptr<char[], PageAlignedDelete>;
+using TReadBuffer = std::unique_ptr<char[], LineAlignedDelete>;
 
 }  // namespace
 
 void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
                   std::string_view required_text, const LineHandler& handler) {
-  const TReadBuffer buffer(new (kPageAlignment) char[kReadBlockSize]);
+  const TReadBuffer buffer(new (kLineAlignment) char[kReadBlockSize]);
   std::size_t named_ahead = 0;  // files up to here have been named to host.OpenAhead
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view path = list.ReportPath(i);

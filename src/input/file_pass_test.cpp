@@ -39,15 +39,21 @@ void MarkExclaimed(ScanState& state, std::string_view path, std::string_view lin
   state.report.Write(std::string(line) + "\r\n");
 }
 
+// The list of the files named, directly under the tree's root, in that order.
+FileList ListOf(const TempTree& tree, std::initializer_list<std::string_view> names) {
+  FileList list;
+  for (const std::string_view name : names) {
+    list.Append("..\\Source\\" + std::string(name), tree.source() + "/" + std::string(name));
+  }
+  return list;
+}
+
 TEST(FilePassTest, HandsOverEveryLineAndClosesWrittenBlocks) {
   TempTree tree;
   tree.WriteFile("a.h", "hi!\nquiet\nbye!");
   tree.WriteFile("b.h", "nothing here\n");
   tree.WriteFile("c.h", "!\r\n");
-  FileList list;
-  for (const char* name : {"a.h", "b.h", "c.h"}) {
-    list.Append(std::string("..\\Source\\") + name, tree.source() + "/" + name);
-  }
+  const FileList list = ListOf(tree, {"a.h", "b.h", "c.h"});
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
@@ -62,8 +68,7 @@ TEST(FilePassTest, HandsOverEveryLineAndClosesWrittenBlocks) {
 TEST(FilePassTest, EveryLineIsHandedOverInOrder) {
   TempTree tree;
   tree.WriteFile("x.c", "one\r\ntwo\n\nthree");
-  FileList list;
-  list.Append("..\\Source\\x.c", tree.source() + "/x.c");
+  const FileList list = ListOf(tree, {"x.c"});
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
@@ -81,9 +86,7 @@ TEST(FilePassTest, EveryLineIsHandedOverInOrder) {
 TEST(FilePassTest, AFileThatCannotBeOpenedRaisesAfterTheFilesBeforeIt) {
   TempTree tree;
   tree.WriteFile("a.h", "ok!\n");
-  FileList list;
-  list.Append("..\\Source\\a.h", tree.source() + "/a.h");
-  list.Append("..\\Source\\gone.h", tree.source() + "/gone.h");
+  const FileList list = ListOf(tree, {"a.h", "gone.h"});
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
@@ -151,10 +154,7 @@ TEST(FilePassTest, AFileThatCouldNotBeOpenedAheadIsOpenedAtItsTurn) {
   TempTree tree;
   tree.WriteFile("a.h", "x!\n");
   tree.WriteFile("c.h", "z!\n");
-  FileList list;
-  for (const char* name : {"a.h", "b.h", "c.h"}) {
-    list.Append(std::string("..\\Source\\") + name, tree.source() + "/" + name);
-  }
+  const FileList list = ListOf(tree, {"a.h", "b.h", "c.h"});
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
@@ -174,11 +174,8 @@ TEST(FilePassTest, AFileThatCouldNotBeOpenedAheadIsOpenedAtItsTurn) {
 
 TEST(FilePassTest, AFailureAtItsTurnClosesEveryFileOpenedAhead) {
   TempTree tree;
-  FileList list;
-  for (const char* name : {"a.h", "gone.h", "c.h", "d.h"}) {
-    if (std::string_view(name) != "gone.h") tree.WriteFile(name, "!\n");
-    list.Append(std::string("..\\Source\\") + name, tree.source() + "/" + name);
-  }
+  for (const char* name : {"a.h", "c.h", "d.h"}) tree.WriteFile(name, "!\n");
+  const FileList list = ListOf(tree, {"a.h", "gone.h", "c.h", "d.h"});
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
@@ -197,10 +194,7 @@ TEST(FilePassTest, AFifoSwappedInIsReadAsEmptyWithoutWaiting) {
   tree.WriteFile("a.h", "a!\n");
   tree.WriteFile("c.h", "c!\n");
   ASSERT_EQ(mkfifo((tree.source() + "/b.h").c_str(), 0600), 0);  // where the walk saw a file
-  FileList list;
-  for (const char* name : {"a.h", "b.h", "c.h"}) {
-    list.Append(std::string("..\\Source\\") + name, tree.source() + "/" + name);
-  }
+  const FileList list = ListOf(tree, {"a.h", "b.h", "c.h"});
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};

@@ -34,9 +34,9 @@ struct LongPathCache {
 };
 
 // How many files of the pass are opened ahead of the one being read. While
-// the tool reads one file, the kernel reads these, so a tree that is not in
-// the page cache costs one wait for the disk per window instead of one per
-// file. Past a dozen files or so a cold tree gets no faster.
+// the tool reads one file, the kernel reads these from disk, instead of the
+// tool waiting for each file in turn. On the Linux tree read from disk, 8 to
+// 64 give the same time within the noise and 4 a little more.
 inline constexpr std::size_t kFilesOpenAhead = 16;
 
 // A file opened ahead: its descriptor, or none when opening it failed, in
@@ -65,8 +65,8 @@ struct ReadAheadWindow {
   bool sampling = true;    // false once the host turns out unable to tell
   std::size_t opened = 0;  // files opened ahead so far, for the sampling
 
-  EarlyFile& Front() { return ring[first]; }
   EarlyFile& At(std::size_t index) { return ring[(first + index) % ring.size()]; }
+  EarlyFile& Front() { return At(0); }
   void PushBack(EarlyFile file) {
     ring[(first + count) % ring.size()] = std::move(file);
     ++count;
