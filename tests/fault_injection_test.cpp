@@ -311,6 +311,20 @@ bool EvictTree(const TempTree& tree) {
   return evicted;
 }
 
+// Whether the host can say that a file's data is in memory without reading
+// it from disk (a read that must not wait). Where it cannot (an older kernel,
+// or an emulator that does not pass the flag on), the tool announces every
+// file it opens ahead.
+bool HostTellsWhatIsInMemory(const TempTree& tree) {
+  const int fd = open((tree.source() + "/a.h").c_str(), O_RDONLY | O_CLOEXEC);
+  char byte = 0;
+  iovec room{&byte, 1};
+  const ssize_t n = preadv2(fd, &room, 1, 0, RWF_NOWAIT);
+  const bool cannot_tell = n < 0 && (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL);
+  close(fd);
+  return !cannot_tell;
+}
+
 int CountAnnounced(const std::vector<Call>& calls) {
   int count = 0;
   for (const Call& call : calls) count += call.service == "advise" ? 1 : 0;
@@ -320,6 +334,10 @@ int CountAnnounced(const std::vector<Call>& calls) {
 TEST_F(FaultInjectionTest, FilesAreAnnouncedOnlyWhenTheTreeIsNotInMemory) {
   // Announcing a file that is in memory already costs time for nothing; a
   // tree that has to come from disk is announced as it is opened ahead.
+  if (!HostTellsWhatIsInMemory(tree_)) {
+    EXPECT_GT(CountAnnounced(TraceCleanRun(StdoutTarget::kPipe)), 0);
+    GTEST_SKIP() << "this host cannot tell what is in memory: every file opened ahead is announced";
+  }
   EXPECT_EQ(CountAnnounced(TraceCleanRun(StdoutTarget::kPipe)), 0);
   if (!EvictTree(tree_)) GTEST_SKIP() << "this file system keeps the tree in memory";
   EXPECT_GT(CountAnnounced(TraceCleanRun(StdoutTarget::kPipe)), 0);
