@@ -114,7 +114,11 @@ static void walk(int dir_fd)
 int main(int argc, char **argv)
 {
     const char *root = argc > 1 ? argv[1] : "../Source";
-    buf = malloc(BUF_SIZE);
+    /* On a cache line: the kernel copies a block into a buffer a few bytes
+     * off a line (where malloc puts a block this large) several times more
+     * slowly, and the floor must not pay for that. */
+    if (posix_memalign((void **)&buf, 64, BUF_SIZE) != 0)
+        buf = NULL;
     if (buf == NULL) {
         fprintf(stderr, "floor: out of memory\n");
         return 1;
