@@ -341,6 +341,28 @@ TEST(HardNameTest, NamesAreWrittenRawAndOpened) {
                                "extracted from ..\\Source\\dir \xe9\\\r\\in.c\r\n ,IN\r\n\r\n")));
 }
 
+TEST(HardNameTest, ADirectoryNameEndingInABackslashGetsNoSecondSeparator) {
+  // A report path joins a directory's path and a name with "\", unless the
+  // directory's path ends in "\" already. On POSIX a directory may be named
+  // "d\": its files then read "..\Source\d\x.h", just as those of "d" do,
+  // and still open under their own names.
+  TempTree tree;
+  tree.WriteFile("d/x.h", "{ \"PLAIN\", T_FUN }\n");
+  tree.WriteFile("d\\/x.h", "{ \"BACK\", T_CMD }\n");
+  tree.WriteFile("e\\\\/y.c", "checkstring(\"TWO\")\n");
+  tree.WriteFile("f\\/g/z.c", "checkstring(\"BELOW\")\n");
+  const ProcessResult result = RunTool(tree);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(
+      SameBytes(result.output, Report("..\\Source\\d\\x.h,PLAIN          , ,fP,  , ,  , , \r\n\r\n"
+                                      "..\\Source\\d\\x.h,BACK           ,C,  ,  , ,  , , \r\n\r\n",
+                                      ",BACK,C,  ,  , ,  , , \r\n"
+                                      ",PLAIN, ,fP,  , ,  , , \r\n",
+                                      "extracted from ..\\Source\\e\\\\y.c\r\n ,TWO\r\n\r\n"
+                                      "extracted from ..\\Source\\f\\g\\z.c\r\n ,BELOW\r\n\r\n")));
+}
+
 // A token as a test writes it: its line's kind name and its file's variant.
 struct Token {
   std::string name;
