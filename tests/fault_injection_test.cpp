@@ -214,7 +214,7 @@ std::pair<ProcessResult, std::vector<Call>> TraceCleanRun(StdoutTarget target) {
 // are made from them before the tests run.
 const std::vector<Call>& CleanCalls(StdoutTarget target) {
   static std::map<StdoutTarget, std::vector<Call>> traced;
-  if (traced.count(target) == 0) traced[target] = TraceCleanRun(target).second;
+  if (!traced.contains(target)) traced[target] = TraceCleanRun(target).second;
   return traced[target];
 }
 
@@ -509,10 +509,11 @@ std::string WhyHostCannotTellWhatIsInMemory(const TempTree& tree) {
   return "";
 }
 
-int CountAnnounced(const std::vector<Call>& calls) {
-  int count = 0;
-  for (const Call& call : calls) count += call.service == "advise" ? 1 : 0;
-  return count;
+// The files a run announced, in order, each after a space.
+std::string Announced(const std::vector<Call>& calls) {
+  std::string files;
+  for (const Call& call : calls) files += call.service == "advise" ? " " + call.detail : "";
+  return files;
 }
 
 TEST_F(FaultInjectionTest, FilesAreAnnouncedOnlyWhenTheTreeIsNotInMemory) {
@@ -520,14 +521,14 @@ TEST_F(FaultInjectionTest, FilesAreAnnouncedOnlyWhenTheTreeIsNotInMemory) {
   // tree that has to come from disk is announced as it is opened ahead.
   const std::string cannot_tell = WhyHostCannotTellWhatIsInMemory(tree_);
   if (!cannot_tell.empty()) {
-    EXPECT_GT(CountAnnounced(TraceRun(tree_, StdoutTarget::kPipe).second), 0);
+    EXPECT_NE(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "");
     GTEST_SKIP() << "this host cannot tell what is in memory (" << cannot_tell
                  << "): every file opened ahead is announced";
   }
-  EXPECT_EQ(CountAnnounced(TraceRun(tree_, StdoutTarget::kPipe).second), 0);
+  EXPECT_EQ(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "") << "in memory";
   const std::string not_evicted = EvictTree(tree_);
   if (!not_evicted.empty()) GTEST_SKIP() << "the tree cannot be put out of memory: " << not_evicted;
-  EXPECT_GT(CountAnnounced(TraceRun(tree_, StdoutTarget::kPipe).second), 0);
+  EXPECT_NE(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "") << "out of memory";
 }
 
 }  // namespace

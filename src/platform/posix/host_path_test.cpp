@@ -24,7 +24,7 @@ using testing::CountOpenDescriptors;
 using testing::DirectoryChain;
 using testing::TempTree;
 
-// A chain of depth directories named "d" below base.
+// The names of a chain of depth directories, each one "d".
 std::vector<std::string> Names(std::size_t depth) { return std::vector<std::string>(depth, "d"); }
 
 std::string ReadAll(const UniqueFd& fd) {
