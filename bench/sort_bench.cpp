@@ -10,19 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/exchange_sort.h"
 #include "tokens/token_sort.h"
 
 namespace tokensurvey {
 namespace {
 
 // The quadratic exchange sort, as SortTokens' point of comparison.
-void ExchangeSort(TTokenTable& table) {
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    for (std::size_t j = i; j < table.size(); ++j) {
-      if (table[i].Name > table[j].Name) std::swap(table[i], table[j]);
-    }
-  }
-}
+void ExchangeSort(TTokenTable& table) { testing::ExchangeSort(table); }
 
 // `count` entries drawn from `distinct` token-like names: `prefix` bytes that
 // every name shares, then 4 to 12 capitals.

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes, as a source file, through the line reader and both
 // line handlers, and checks the result against a small reference written
-// here from the rules in README.md rather than from the code: lines, header
+// from the rules in README.md rather than from the code (here, and in
+// tests/support for the mark columns and the exchange sort): lines, header
 // rows, the sorted listing and the C keywords must all come out exactly as
 // the reference says, with every buffer size.
 //
@@ -24,7 +25,9 @@
 #include "input/file_pass.h"
 #include "input/line_reader.h"
 #include "platform/host_files.h"
-#include "platform/output_channel.h"
+#include "support/exchange_sort.h"
+#include "support/mark_columns.h"
+#include "support/string_channel.h"
 #include "tokens/header_scan.h"
 #include "tokens/token_listing.h"
 #include "tokens/token_sort.h"
@@ -43,20 +46,9 @@ void Require(bool holds, const char* what) {
   if (!holds) Fail(what);
 }
 
-class StringOutput final : public OutputChannel {
- public:
-  explicit StringOutput(bool console) : console_(console) {}
-  bool IsConsole() const override { return console_; }
-  Status Write(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return Status::Ok();
-  }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  bool console_;
-  std::string bytes_;
-};
+using testing::ExchangeSort;
+using testing::ExpectedMarkColumns;
+using testing::StringChannel;
 
 // ---- The reference, from the README's rules ----
 
@@ -100,20 +92,6 @@ struct ReferenceToken {
   std::string columns;  // the mark columns with the line end
 };
 
-std::string Columns(std::string_view path, std::string_view line) {
-  const bool mx470 = Holds(path, "MX470");
-  const bool mx170 = Holds(path, "MX170") && !mx470;
-  std::string columns;
-  columns += Holds(line, "T_CMD") ? "C," : " ,";
-  columns += Holds(line, "T_FUN") ? "fP," : "  ,";
-  columns += Holds(line, "T_FNA") ? "fN," : "  ,";
-  columns += Holds(line, "T_OPER") ? "O," : " ,";
-  columns += Holds(line, "T_NA") ? "NT," : "  ,";
-  columns += mx170 ? "1," : " ,";
-  columns += mx470 ? "4\r\n" : " \r\n";
-  return columns;
-}
-
 bool IsReferenceTokenLine(std::string_view line) {
   const std::size_t open = line.find('{');
   const std::size_t close = line.find('}');
@@ -140,7 +118,7 @@ void ReferenceHeaderFile(std::string_view path, const std::vector<std::string>& 
     }
     std::string padded(name);
     if (padded.size() < 15) padded.append(15 - padded.size(), ' ');
-    const std::string columns = Columns(path, line);
+    const std::string columns = ExpectedMarkColumns(line, path);
     *report += "," + padded + "," + columns;
     tokens->push_back({std::string(name), columns});
   }
@@ -162,23 +140,8 @@ void ReferenceCFile(std::string_view path, const std::vector<std::string>& lines
   if (written) *report += "\r\n";
 }
 
-// Byte by byte, unsigned; a prefix first. Equal names keep the order of the
-// exchange procedure: entry i is swapped with every later, smaller entry.
-bool ComesBefore(std::string_view a, std::string_view b) {
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
-}
-
 std::string ReferenceListing(std::vector<ReferenceToken> tokens) {
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    for (std::size_t j = i + 1; j < tokens.size(); ++j) {
-      if (ComesBefore(tokens[j].name, tokens[i].name)) std::swap(tokens[i], tokens[j]);
-    }
-  }
+  ExchangeSort(tokens, [](const ReferenceToken& token) -> std::string_view { return token.name; });
   std::string listing;
   for (const ReferenceToken& token : tokens) listing += "," + token.name + "," + token.columns;
   return listing;
@@ -261,7 +224,7 @@ std::vector<std::string> ReadLinesHolding(std::size_t capacity, std::string_view
 // runs it, with its own read buffer of the given size or the pass's.
 std::string ScanHeaders(const std::vector<std::string>& paths, bool console, std::size_t capacity,
                         TTokenTable* table) {
-  StringOutput out(console);
+  StringChannel out(console);
   ReportStream report(out);
   ScanState state{report};
   auto handler = [table](ScanState& scan, std::string_view path, std::string_view line) {
@@ -289,7 +252,7 @@ std::string ScanHeaders(const std::vector<std::string>& paths, bool console, std
 }
 
 std::string ScanCFile(std::string_view path, bool console) {
-  StringOutput out(console);
+  StringChannel out(console);
   ReportStream report(out);
   ScanState state{report};
   FileList list;
@@ -301,7 +264,7 @@ std::string ScanCFile(std::string_view path, bool console) {
 }
 
 std::string ListTable(TTokenTable table) {
-  StringOutput out(false);
+  StringChannel out(false);
   ReportStream report(out);
   SortTokens(table);
   ListSortedTokens(report, table);

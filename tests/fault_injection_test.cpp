@@ -1,25 +1,32 @@
-// Every call of the tool's host services failed in turn, one run per call,
-// on a small tree: each open, read and close of a source file, each open,
-// listing and close of a directory, each write to standard output and each
-// allocation, with the errors that matter for it. The runs use
-// tokensurvey_faulty, the tool built with a layer that fails the call the
-// test names (support/fault_injection.cpp). Every run's whole outcome is
+// Every call of the tool's host services failed in turn, one run per call
+// and each run a test of its own, on a small tree: each open, read and close of a source file, each
+// open, listing and close of a directory, each write to standard output and each allocation, with
+// the errors that matter for it. The runs use tokensurvey_faulty, the tool built with a layer that
+// fails the call the test names (support/fault_injection.cpp). Every run's whole outcome is
 // checked: standard output byte for byte, standard error, the exit status,
 // and that no descriptor is left open (the layer fails the run otherwise;
 // the asan build adds the leak check for memory).
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "driver/failure_report.h"
 #include "support/report_check.h"
 #include "support/run_process.h"
 #include "support/temp_tree.h"
@@ -119,28 +126,30 @@ std::vector<Call> ParseTrace(const std::string& trace) {
   return calls;
 }
 
+// How the planned call fails: once, or every call from it on; an allocation
+// may also fail as a string grown past what it can hold (std::length_error)
+// or as the C++ runtime with no memory left to raise bad_alloc
+// (std::terminate).
+enum class Mode { kOnce, kStay, kLengthError, kTerminate };
+
+// One row of a fault table: a service, the error its call fails with, and
+// how. Every call of the service in a clean run is failed so in turn.
 struct Fault {
   std::string service;
   int error;
-  bool stay = false;
+  Mode mode = Mode::kOnce;
+};
+
+// One run: the fault, the call it hits, and where standard output goes.
+struct FaultCase {
+  Fault fault;
+  Call call;
+  StdoutTarget target;
 };
 
 std::string TextOf(int error) {
-  switch (error) {
-    case ENOENT:
-      return "File not found";
-    case ENOTDIR:
-    case ELOOP:
-      return "Invalid filename";
-    case EMFILE:
-    case ENFILE:
-      return "Too many open files";
-    case EACCES:
-    case EPERM:
-      return "File access denied";
-    default:
-      return "I/O error " + std::to_string(error);
-  }
+  TFailureTextBuffer buffer;
+  return std::string(IoFailureText(error, buffer));
 }
 
 // What a run must give when call fails as fault says; clean is the whole
@@ -151,9 +160,10 @@ Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
   const Outcome whole{clean, "", 0};
   const Outcome io_failure{before + IoFailureReport(TextOf(fault.error)), "", 1};
   const bool retried = fault.error == EINTR || fault.error == EAGAIN;
+  const bool stay = fault.mode == Mode::kStay;
   if (call.service == "file-open") return call.early ? whole : io_failure;
   if (call.service == "file-read" || call.service == "file-close") {
-    return retried && !fault.stay ? whole : io_failure;
+    return retried && !stay ? whole : io_failure;
   }
   if (call.service == "dir-open" || call.service == "dir-list") {
     if (fault.error == EMFILE || fault.error == ENFILE) return io_failure;
@@ -168,60 +178,91 @@ Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
   }
   if (call.service == "dir-close") return whole;
   if (call.service == "write") {
-    if (retried && !fault.stay) return whole;
+    if (retried && !stay) return whole;
     const std::string report = IoFailureReport(TextOf(fault.error));
     // The failure report is tried on standard output too, and gets there
     // when only the one write failed.
-    return {before + (fault.stay ? "" : report), fault.error == EPIPE ? "" : report, 1};
+    return {before + (stay ? "" : report), fault.error == EPIPE ? "" : report, 1};
   }
   return {before + kOutOfMemoryReport, "", 1};  // alloc
 }
 
-class FaultInjectionTest : public ::testing::Test {
- protected:
-  void SetUp() override { WriteTree(tree_); }
+ProcessResult RunFaulty(const TempTree& tree, StdoutTarget target,
+                        const std::vector<std::string>& environment) {
+  ProcessOptions options;
+  options.stdout_target = target;
+  options.environment = environment;
+  return RunInTree(TOKENSURVEY_FAULTY_EXE, tree, options);
+}
 
-  ProcessResult Run(StdoutTarget target, const std::vector<std::string>& environment) {
-    ProcessOptions options;
-    options.stdout_target = target;
-    options.environment = environment;
-    return RunInTree(TOKENSURVEY_FAULTY_EXE, tree_, options);
-  }
+// A run without a fault, traced: its outcome and the calls it makes, in
+// order.
+std::pair<ProcessResult, std::vector<Call>> TraceRun(const TempTree& tree, StdoutTarget target) {
+  const std::string trace = tree.top() + "/trace.txt";
+  ProcessResult result = RunFaulty(tree, target, {"TOKENSURVEY_FAULT_TRACE=" + trace});
+  return {std::move(result), ParseTrace(ReadWholeFile(trace))};
+}
 
-  // A run without a fault, traced: the calls it makes, in order.
-  std::vector<Call> TraceCleanRun(StdoutTarget target) {
-    const std::string trace = tree_.top() + "/trace.txt";
-    const ProcessResult result = Run(target, {"TOKENSURVEY_FAULT_TRACE=" + trace});
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.errors, "");
-    EXPECT_TRUE(SameBytes(result.output, ExpectedReport()));
-    return ParseTrace(ReadWholeFile(trace));
-  }
+// The same on a fresh tree of its own.
+std::pair<ProcessResult, std::vector<Call>> TraceCleanRun(StdoutTarget target) {
+  TempTree tree;
+  WriteTree(tree);
+  return TraceRun(tree, target);
+}
 
-  // Fails each call of each fault's service in turn and checks every outcome.
-  void FailEveryCall(StdoutTarget target, const std::vector<Call>& calls,
-                     const std::vector<Fault>& faults) {
-    const std::string clean = ExpectedReport();
-    for (const Fault& fault : faults) {
-      for (const Call& call : calls) {
-        if (call.service != fault.service) continue;
-        const std::string plan = call.service + " " + std::to_string(call.index) + " " +
-                                 std::to_string(fault.error) + (fault.stay ? " stay" : "");
-        const ProcessResult result = Run(target, {"TOKENSURVEY_FAULT=" + plan});
-        const Outcome expected = Expect(call, fault, clean);
-        const std::string where = plan + " (" + call.detail + ")";
-        EXPECT_EQ(result.signal, 0) << where;
-        EXPECT_EQ(result.exit_status, expected.exit_status) << where << "\n" << result.errors;
-        EXPECT_TRUE(SameBytes(MaskAddress(result.output), expected.output)) << where;
-        EXPECT_EQ(MaskAddress(result.errors), expected.errors) << where;
-        ++runs_;
-      }
+// The calls of a clean run, traced once per process and target: the cases
+// are made from them before the tests run.
+const std::vector<Call>& CleanCalls(StdoutTarget target) {
+  static std::map<StdoutTarget, std::vector<Call>> traced;
+  if (!traced.contains(target)) traced[target] = TraceCleanRun(target).second;
+  return traced[target];
+}
+
+// A case for each call of each fault's service, in a run traced with traced
+// and failed with failed.
+std::vector<FaultCase> CasesOf(const std::vector<Fault>& faults, StdoutTarget traced,
+                               StdoutTarget failed) {
+  std::vector<FaultCase> cases;
+  for (const Fault& fault : faults) {
+    for (const Call& call : CleanCalls(traced)) {
+      if (call.service == fault.service) cases.push_back({fault, call, failed});
     }
   }
+  return cases;
+}
 
-  TempTree tree_;
-  int runs_ = 0;
-};
+std::string PlanOf(const FaultCase& c) {
+  constexpr const char* kModeWords[] = {"", " stay", " length", " terminate"};
+  return c.call.service + " " + std::to_string(c.call.index) + " " + std::to_string(c.fault.error) +
+         kModeWords[static_cast<int>(c.fault.mode)];
+}
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << PlanOf(c) << " (" << c.call.detail << ")";
+}
+
+// "FileOpen3_ENOENT_Terminal": the service, its call, the error, the mode
+// and where standard output goes, so a failing case says what it ran.
+std::string NameOf(const ::testing::TestParamInfo<FaultCase>& info) {
+  const FaultCase& c = info.param;
+  constexpr const char* kModeNames[] = {"", "_Stay", "_LengthError", "_Terminate"};
+  std::string name;
+  bool word_start = true;
+  for (const char letter : c.call.service) {
+    if (letter == '-') {
+      word_start = true;
+      continue;
+    }
+    name +=
+        word_start ? static_cast<char>(std::toupper(static_cast<unsigned char>(letter))) : letter;
+    word_start = false;
+  }
+  const char* error = strerrorname_np(c.fault.error);
+  name += std::to_string(c.call.index) + "_" +
+          (error != nullptr ? std::string(error) : std::to_string(c.fault.error)) +
+          kModeNames[static_cast<int>(c.fault.mode)];
+  return name + (c.target == StdoutTarget::kTerminal ? "_Terminal" : "_Pipe");
+}
 
 // The host calls a file pass and a walk make, with the errors that matter:
 // each that the host can give, one a retry must absorb (EINTR), and running
@@ -236,111 +277,258 @@ const std::vector<Fault> kFileAndDirectoryFaults = {
 };
 
 const std::vector<Fault> kWriteFaults = {
-    {"write", ENOSPC}, {"write", EIO},    {"write", EPIPE},        {"write", EFBIG},
-    {"write", EINTR},  {"write", EAGAIN}, {"write", ENOSPC, true}, {"write", EPIPE, true},
+    {"write", ENOSPC},
+    {"write", EIO},
+    {"write", EPIPE},
+    {"write", EFBIG},
+    {"write", EINTR},
+    {"write", EAGAIN},
+    {"write", ENOSPC, Mode::kStay},
+    {"write", EPIPE, Mode::kStay},
 };
 
-// Memory that runs out for one allocation, and memory that stays exhausted.
-const std::vector<Fault> kAllocationFaults = {{"alloc", ENOMEM}, {"alloc", ENOMEM, true}};
+// Memory that runs out for one allocation, memory that stays exhausted, a
+// string that cannot grow, and a runtime that cannot even raise bad_alloc.
+const std::vector<Fault> kAllocationFaults = {
+    {"alloc", ENOMEM},
+    {"alloc", ENOMEM, Mode::kStay},
+    {"alloc", ENOMEM, Mode::kLengthError},
+    {"alloc", ENOMEM, Mode::kTerminate},
+};
 
-TEST_F(FaultInjectionTest, EveryFileAndDirectoryCallFailedInTurn) {
-  const std::vector<Call> calls = TraceCleanRun(StdoutTarget::kTerminal);
-  FailEveryCall(StdoutTarget::kTerminal, calls, kFileAndDirectoryFaults);
-  // Redirected, what is held back when the failure comes goes out first.
-  FailEveryCall(StdoutTarget::kPipe, calls, kFileAndDirectoryFaults);
-  EXPECT_GT(runs_, 300);
+const std::vector<Fault> kRedirectedAllocationFaults = {{"alloc", ENOMEM},
+                                                        {"alloc", ENOMEM, Mode::kStay}};
+
+// Each file and directory call failed on a terminal and redirected, where
+// what is held back when the failure comes goes out first.
+std::vector<FaultCase> FileAndDirectoryCases() {
+  std::vector<FaultCase> cases =
+      CasesOf(kFileAndDirectoryFaults, StdoutTarget::kTerminal, StdoutTarget::kTerminal);
+  for (FaultCase& c :
+       CasesOf(kFileAndDirectoryFaults, StdoutTarget::kTerminal, StdoutTarget::kPipe)) {
+    cases.push_back(std::move(c));
+  }
+  return cases;
 }
 
-TEST_F(FaultInjectionTest, EveryWriteFailedInTurn) {
-  // On a terminal every piece of a row is a write of its own.
-  FailEveryCall(StdoutTarget::kTerminal, TraceCleanRun(StdoutTarget::kTerminal), kWriteFaults);
-  // Redirected, this small report is one write at the end.
-  FailEveryCall(StdoutTarget::kPipe, TraceCleanRun(StdoutTarget::kPipe), kWriteFaults);
-  EXPECT_GT(runs_, 300);
+// On a terminal every piece of a row is a write of its own; redirected,
+// this small report is one write at the end.
+std::vector<FaultCase> WriteCases() {
+  std::vector<FaultCase> cases =
+      CasesOf(kWriteFaults, StdoutTarget::kTerminal, StdoutTarget::kTerminal);
+  for (FaultCase& c : CasesOf(kWriteFaults, StdoutTarget::kPipe, StdoutTarget::kPipe)) {
+    cases.push_back(std::move(c));
+  }
+  return cases;
 }
 
-TEST_F(FaultInjectionTest, EveryAllocationFailedInTurn) {
-  // On a terminal nothing is held back, so the trace says exactly how much
-  // of the report comes before each allocation.
-  const std::vector<Call> calls = TraceCleanRun(StdoutTarget::kTerminal);
-  FailEveryCall(StdoutTarget::kTerminal, calls, kAllocationFaults);
-  EXPECT_GT(runs_, 20);
+// On a terminal nothing is held back, so the trace says exactly how much of
+// the report comes before each allocation.
+std::vector<FaultCase> AllocationCases() {
+  return CasesOf(kAllocationFaults, StdoutTarget::kTerminal, StdoutTarget::kTerminal);
 }
 
-TEST_F(FaultInjectionTest, RedirectedEveryAllocationFailedInTurnGivesAPrefixAndTheReport) {
-  // Redirected, the report's block is taken with its first piece, so the
-  // allocations are not those of a terminal run one for one: each outcome
-  // must still be the report up to some point and then the failure report.
-  const std::vector<Call> calls = TraceCleanRun(StdoutTarget::kPipe);
-  const std::string clean = ExpectedReport();
-  for (const bool stay : {false, true}) {
-    for (const Call& call : calls) {
-      if (call.service != "alloc") continue;
-      const std::string plan =
-          "alloc " + std::to_string(call.index) + " 12" + (stay ? " stay" : "");
-      const ProcessResult result = Run(StdoutTarget::kPipe, {"TOKENSURVEY_FAULT=" + plan});
-      const std::string output = MaskAddress(result.output);
-      EXPECT_EQ(result.signal, 0) << plan;
-      EXPECT_EQ(result.exit_status, 1) << plan;
-      EXPECT_EQ(result.errors, "") << plan;
-      ASSERT_GE(output.size(), kOutOfMemoryReport.size()) << plan;
-      const std::size_t cut = output.size() - kOutOfMemoryReport.size();
-      EXPECT_EQ(output.substr(cut), kOutOfMemoryReport) << plan;
-      EXPECT_TRUE(SameBytes(output.substr(0, cut), clean.substr(0, cut))) << plan;
-    }
+std::vector<FaultCase> RedirectedAllocationCases() {
+  return CasesOf(kRedirectedAllocationFaults, StdoutTarget::kPipe, StdoutTarget::kPipe);
+}
+
+class FaultInjectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteTree(tree_); }
+
+  ProcessResult Run(StdoutTarget target, const std::vector<std::string>& environment) {
+    return RunFaulty(tree_, target, environment);
+  }
+
+  TempTree tree_;
+};
+
+// Each case runs alone: the one call fails, and the whole outcome is checked.
+class FailedCallTest : public FaultInjectionTest,
+                       public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FailedCallTest, EndsAsItMust) {
+  const FaultCase& c = GetParam();
+  const ProcessResult result = Run(c.target, {"TOKENSURVEY_FAULT=" + PlanOf(c)});
+  const Outcome expected = Expect(c.call, c.fault, ExpectedReport());
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, expected.exit_status) << result.errors;
+  EXPECT_TRUE(SameBytes(MaskAddress(result.output), expected.output));
+  EXPECT_EQ(MaskAddress(result.errors), expected.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileAndDirectory, FailedCallTest,
+                         ::testing::ValuesIn(FileAndDirectoryCases()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Write, FailedCallTest, ::testing::ValuesIn(WriteCases()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Allocation, FailedCallTest, ::testing::ValuesIn(AllocationCases()),
+                         NameOf);
+
+// Redirected, the report's block is taken with its first piece, so the
+// allocations are not those of a terminal run one for one: each outcome
+// must still be the report up to some point and then the failure report.
+class RedirectedAllocationTest : public FaultInjectionTest,
+                                 public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(RedirectedAllocationTest, GivesAPrefixAndTheReport) {
+  const ProcessResult result =
+      Run(StdoutTarget::kPipe, {"TOKENSURVEY_FAULT=" + PlanOf(GetParam())});
+  const std::string output = MaskAddress(result.output);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.errors, "");
+  ASSERT_GE(output.size(), kOutOfMemoryReport.size());
+  const std::size_t cut = output.size() - kOutOfMemoryReport.size();
+  EXPECT_EQ(output.substr(cut), kOutOfMemoryReport);
+  EXPECT_TRUE(SameBytes(output.substr(0, cut), ExpectedReport().substr(0, cut)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Allocation, RedirectedAllocationTest,
+                         ::testing::ValuesIn(RedirectedAllocationCases()), NameOf);
+
+TEST(FaultTablesTest, CleanRunsGiveTheWholeReport) {
+  for (const StdoutTarget target : {StdoutTarget::kTerminal, StdoutTarget::kPipe}) {
+    const ProcessResult result = TraceCleanRun(target).first;
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_TRUE(SameBytes(result.output, ExpectedReport()));
   }
 }
 
-// Drops the tree's files from the page cache. False when that does not
-// work here (tmpfs keeps files in memory): the first file is read back with
-// a read that must not wait for the disk.
-bool EvictTree(const TempTree& tree) {
-  const std::vector<std::string> files = {"a.h", "z.h", "a.c", "sub/b.h", "sub/b.c"};
-  for (const std::string& name : files) {
-    const int fd = open((tree.source() + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    fsync(fd);  // dirty pages cannot be dropped
-    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    close(fd);
+TEST(FaultTablesTest, EveryTableReachesTheCallsOfACleanRun) {
+  EXPECT_GT(FileAndDirectoryCases().size(), 300U);
+  EXPECT_GT(WriteCases().size(), 300U);
+  EXPECT_GT(AllocationCases().size(), 40U);
+  EXPECT_GT(RedirectedAllocationCases().size(), 20U);
+}
+
+// The address of a failure report says which kind of failure it is: one
+// address for every input or output failure, another for running out of
+// memory, the same in every run (it is counted from the program's start,
+// wherever the program was loaded).
+TEST_F(FaultInjectionTest, EachKindOfFailureHasAnAddressOfItsOwn) {
+  const std::vector<Call>& calls = CleanCalls(StdoutTarget::kTerminal);
+  std::map<std::string, long> counts;
+  for (const Call& call : calls) ++counts[call.service];
+  const long middle = counts["alloc"] / 2;
+  const std::vector<std::string> plans = {
+      "file-open 1 2",
+      "file-open 1 13",
+      "file-read 2 5",
+      "file-close 1 5",
+      "dir-open 1 24",
+      "write 3 28",
+      "alloc 1 12",
+      "alloc " + std::to_string(middle) + " 12",
+      "alloc " + std::to_string(middle) + " 12 stay",
+      "alloc " + std::to_string(middle) + " 12 length",
+      "alloc " + std::to_string(middle) + " 12 terminate",
+      "alloc " + std::to_string(counts["alloc"]) + " 12",
+  };
+  std::map<std::string, std::set<std::string>> addresses;  // by the failure's class
+  for (const std::string& plan : plans) {
+    const ProcessResult result = Run(StdoutTarget::kTerminal, {"TOKENSURVEY_FAULT=" + plan});
+    EXPECT_EQ(result.exit_status, 1) << plan;
+    const std::size_t start = result.output.rfind("Exception ");
+    const std::size_t in = result.output.find(" in module ", start);
+    const std::size_t at = result.output.find(" at ", in);
+    ASSERT_NE(start, std::string::npos) << plan;
+    ASSERT_NE(in, std::string::npos) << plan;
+    ASSERT_NE(at, std::string::npos) << plan;
+    const std::string class_name = result.output.substr(start + 10, in - start - 10);
+    const std::string address = result.output.substr(at + 4, 8);
+    EXPECT_EQ(address.find_first_not_of("0123456789ABCDEF"), std::string::npos) << plan;
+    addresses[class_name].insert(address);
   }
-  const int fd = open((tree.source() + "/a.h").c_str(), O_RDONLY | O_CLOEXEC);
-  char byte = 0;
-  iovec room{&byte, 1};
-  const bool evicted = preadv2(fd, &room, 1, 0, RWF_NOWAIT) < 0 && errno == EAGAIN;
+  ASSERT_EQ(addresses.size(), 2U);
+  const std::set<std::string>& io = addresses["EInOutError"];
+  const std::set<std::string>& memory = addresses["EOutOfMemory"];
+  EXPECT_EQ(io.size(), 1U);
+  EXPECT_EQ(memory.size(), 1U);
+  EXPECT_NE(*io.begin(), *memory.begin());
+}
+
+// Whether the first page of the file at path is in the page cache, found
+// without touching it: a read, even one that must not wait, may start
+// reading the file in.
+bool FirstPageInMemory(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  void* page = mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0);
   close(fd);
-  return evicted;
+  if (page == MAP_FAILED) return false;
+  unsigned char resident = 0;
+  const bool known = mincore(page, 1, &resident) == 0;
+  munmap(page, 1);
+  return known && (resident & 1U) != 0;
 }
 
-// Whether the host can say that a file's data is in memory without reading
-// it from disk (a read that must not wait). Where it cannot (an older kernel,
-// or an emulator that does not pass the flag on), the tool announces every
-// file it opens ahead.
-bool HostTellsWhatIsInMemory(const TempTree& tree) {
+// Drops the tree's files from the page cache; empty when that took, else
+// why not. It is tried a few times: a page another processor has only just
+// put in may be held back from dropping until the kernel files it.
+std::string EvictTree(const TempTree& tree) {
+  struct statfs file_system {};
+  if (statfs(tree.source().c_str(), &file_system) == 0 && file_system.f_type == TMPFS_MAGIC) {
+    return "the tree is on tmpfs, which keeps every file in memory";
+  }
+  const std::vector<std::string> files = {"a.h", "z.h", "a.c", "sub/b.h", "sub/b.c"};
+  constexpr int kTries = 20;
+  std::string resident;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (attempt > 0) usleep(100 * 1000);
+    for (const std::string& name : files) {
+      const int fd = open((tree.source() + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return "cannot open " + name + ": " + std::strerror(errno);
+      fsync(fd);  // dirty pages cannot be dropped
+      posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      close(fd);
+    }
+    resident.clear();
+    for (const std::string& name : files) {
+      if (FirstPageInMemory(tree.source() + "/" + name)) resident += " " + name;
+    }
+    if (resident.empty()) return "";
+  }
+  return "after " + std::to_string(kTries) + " tries to drop the tree from memory," + resident +
+         " still there";
+}
+
+// Why the host cannot say that a file's data is in memory without reading
+// it from disk (a read that must not wait); empty when it can. Where it
+// cannot (an older kernel, or an emulator that does not pass the flag on),
+// the tool announces every file it opens ahead.
+std::string WhyHostCannotTellWhatIsInMemory(const TempTree& tree) {
   const int fd = open((tree.source() + "/a.h").c_str(), O_RDONLY | O_CLOEXEC);
   char byte = 0;
   iovec room{&byte, 1};
   const ssize_t n = preadv2(fd, &room, 1, 0, RWF_NOWAIT);
-  const bool cannot_tell = n < 0 && (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL);
+  const int error = errno;
   close(fd);
-  return !cannot_tell;
+  if (n < 0 && (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)) {
+    return std::string("a read that must not wait fails with ") + strerrorname_np(error);
+  }
+  return "";
 }
 
-int CountAnnounced(const std::vector<Call>& calls) {
-  int count = 0;
-  for (const Call& call : calls) count += call.service == "advise" ? 1 : 0;
-  return count;
+// The files a run announced, in order, each after a space.
+std::string Announced(const std::vector<Call>& calls) {
+  std::string files;
+  for (const Call& call : calls) files += call.service == "advise" ? " " + call.detail : "";
+  return files;
 }
 
 TEST_F(FaultInjectionTest, FilesAreAnnouncedOnlyWhenTheTreeIsNotInMemory) {
   // Announcing a file that is in memory already costs time for nothing; a
   // tree that has to come from disk is announced as it is opened ahead.
-  if (!HostTellsWhatIsInMemory(tree_)) {
-    EXPECT_GT(CountAnnounced(TraceCleanRun(StdoutTarget::kPipe)), 0);
-    GTEST_SKIP() << "this host cannot tell what is in memory: every file opened ahead is announced";
+  const std::string cannot_tell = WhyHostCannotTellWhatIsInMemory(tree_);
+  if (!cannot_tell.empty()) {
+    EXPECT_NE(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "");
+    GTEST_SKIP() << "this host cannot tell what is in memory (" << cannot_tell
+                 << "): every file opened ahead is announced";
   }
-  EXPECT_EQ(CountAnnounced(TraceCleanRun(StdoutTarget::kPipe)), 0);
-  if (!EvictTree(tree_)) GTEST_SKIP() << "this file system keeps the tree in memory";
-  EXPECT_GT(CountAnnounced(TraceCleanRun(StdoutTarget::kPipe)), 0);
+  EXPECT_EQ(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "") << "in memory";
+  const std::string not_evicted = EvictTree(tree_);
+  if (!not_evicted.empty()) GTEST_SKIP() << "the tree cannot be put out of memory: " << not_evicted;
+  EXPECT_NE(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "") << "out of memory";
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/directory_chain.h"
+#include "support/exchange_sort.h"
+#include "support/mark_columns.h"
 #include "support/report_check.h"
 #include "support/run_process.h"
 #include "support/temp_tree.h"
@@ -29,115 +32,17 @@ ProcessResult RunTool(const TempTree& tree, ProcessOptions options = {}) {
   return RunInTree(TOKENSURVEY_EXE, tree, std::move(options));
 }
 
-int OpenDirectoryAt(int parent, const std::string& name) {
-  const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot open directory " + name.substr(0, 40));
-  return fd;
-}
-
-void WriteFileAt(int directory, const std::string& name, std::string_view bytes) {
-  const int fd = openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    throw std::runtime_error("cannot write " + name);
-  }
-  close(fd);
-}
-
-// Removes everything in directory. Only for shallow trees: it recurses.
-void RemoveAllIn(int directory) {
-  DIR* listing = fdopendir(dup(directory));
-  std::vector<std::pair<std::string, bool>> entries;  // name, is a directory
-  while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") entries.emplace_back(name, entry->d_type == DT_DIR);
-  }
-  closedir(listing);
-  for (const auto& [name, is_directory] : entries) {
-    if (is_directory) {
-      const int sub = OpenDirectoryAt(directory, name);
-      RemoveAllIn(sub);
-      close(sub);
-    }
-    unlinkat(directory, name.c_str(), is_directory ? AT_REMOVEDIR : 0);
-  }
-}
-
-// A chain of directories below base, one per name in names, too deep for any
-// one path to reach: made, filled and removed one level at a time relative
-// to the level above. Removed with what it holds when the test ends.
-class DirectoryChain {
- public:
-  DirectoryChain(std::string base, std::vector<std::string> names)
-      : base_(std::move(base)), names_(std::move(names)) {
-    int fd = OpenDirectoryAt(AT_FDCWD, base_);
-    for (const std::string& name : names_) {
-      mkdirat(fd, name.c_str(), 0755);
-      const int next = OpenDirectoryAt(fd, name);
-      close(fd);
-      fd = next;
-    }
-    close(fd);
-  }
-  DirectoryChain(const DirectoryChain&) = delete;
-  DirectoryChain& operator=(const DirectoryChain&) = delete;
-
-  // From the bottom up, so no level is ever reached by more than one step.
-  ~DirectoryChain() {
-    int fd = OpenLevel(names_.size());
-    for (std::size_t level = names_.size(); level > 0; --level) {
-      RemoveAllIn(fd);
-      const int parent = OpenDirectoryAt(fd, "..");
-      close(fd);
-      unlinkat(parent, names_[level - 1].c_str(), AT_REMOVEDIR);
-      fd = parent;
-    }
-    close(fd);
-  }
-
-  // Writes a file into the directory at level (1 is the chain's first).
-  void WriteFile(std::size_t level, const std::string& name, std::string_view bytes) const {
-    const int fd = OpenLevel(level);
-    WriteFileAt(fd, name, bytes);
-    close(fd);
-  }
-
-  // Makes a directory beside the chain's own at level, holding one file.
-  void WriteSideFile(std::size_t level, const std::string& directory, const std::string& name,
-                     std::string_view bytes) const {
-    const int fd = OpenLevel(level);
-    mkdirat(fd, directory.c_str(), 0755);
-    const int side = OpenDirectoryAt(fd, directory);
-    WriteFileAt(side, name, bytes);
-    close(side);
-    close(fd);
-  }
-
- private:
-  int OpenLevel(std::size_t level) const {
-    int fd = OpenDirectoryAt(AT_FDCWD, base_);
-    for (std::size_t i = 0; i < level; ++i) {
-      const int next = OpenDirectoryAt(fd, names_[i]);
-      close(fd);
-      fd = next;
-    }
-    return fd;
-  }
-
-  std::string base_;
-  std::vector<std::string> names_;
-};
-
 // The report path of a file at level of a chain of names below the root.
-std::string ChainPath(const std::vector<std::string>& names, std::size_t level,
-                      std::string_view file) {
-  std::string path = "..\\Source";
-  for (std::size_t i = 0; i < level; ++i) path += "\\" + names[i];
-  return path + "\\" + std::string(file);
+std::string ReportPathIn(const std::vector<std::string>& names, std::size_t level,
+                         std::string_view file) {
+  return ChainPath("..\\Source", names, level, '\\') + "\\" + std::string(file);
 }
 
 TEST(HardTreeTest, TenThousandNestedDirectories) {
   // Every directory's path is longer than one system call takes from level
-  // 2048 on; the walk keeps its own stack, so its depth costs no stack.
+  // 2048 on; the walk keeps its own stack, so its depth costs no stack. The
+  // tool runs with a stack of 128 KiB: a walk that recursed would have 13
+  // bytes per level, less than any call takes, and would end in SIGSEGV.
   constexpr std::size_t kDepth = 10000;
   constexpr std::size_t kMiddle = 5000;
   TempTree tree;
@@ -150,22 +55,26 @@ TEST(HardTreeTest, TenThousandNestedDirectories) {
     chain.WriteFile(kDepth, "deep.h", "{ \"DEEP\", T_NA }\n");
     chain.WriteFile(kDepth, "deep.c", "checkstring(\"DEEPKEY\")\n");
 
-    const ProcessResult result = RunTool(tree);
+    ProcessOptions options;
+#ifndef TOKENSURVEY_EMULATED  // qemu-user runs its own threads on the same limit
+    options.stack_limit = 128 * 1024;
+#endif
+    const ProcessResult result = RunTool(tree, options);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 0);
     // The side directory "e" comes after the whole subtree of "d" beside it.
     const std::string header_rows =
         "..\\Source\\top.h,TOP            ,C,  ,  , ,  , , \r\n\r\n" +
-        ChainPath(names, kMiddle, "mid.h") + ",MID            , ,fP,  , ,  , , \r\n\r\n" +
-        ChainPath(names, kDepth, "deep.h") + ",DEEP           , ,  ,  , ,NT, , \r\n\r\n" +
-        ChainPath(names, kMiddle, "e\\side.h") + ",SIDE           , ,  ,fN, ,  , , \r\n\r\n";
+        ReportPathIn(names, kMiddle, "mid.h") + ",MID            , ,fP,  , ,  , , \r\n\r\n" +
+        ReportPathIn(names, kDepth, "deep.h") + ",DEEP           , ,  ,  , ,NT, , \r\n\r\n" +
+        ReportPathIn(names, kMiddle, "e\\side.h") + ",SIDE           , ,  ,fN, ,  , , \r\n\r\n";
     const std::string sorted_rows =
         ",DEEP, ,  ,  , ,NT, , \r\n"
         ",MID, ,fP,  , ,  , , \r\n"
         ",SIDE, ,  ,fN, ,  , , \r\n"
         ",TOP,C,  ,  , ,  , , \r\n";
     const std::string c_rows =
-        "extracted from " + ChainPath(names, kDepth, "deep.c") + "\r\n ,DEEPKEY\r\n\r\n";
+        "extracted from " + ReportPathIn(names, kDepth, "deep.c") + "\r\n ,DEEPKEY\r\n\r\n";
     EXPECT_TRUE(SameBytes(result.output, Report(header_rows, sorted_rows, c_rows)));
   }
 }
@@ -184,21 +93,21 @@ TEST(HardTreeTest, APathLongerThanPathMaxIsListedAndRead) {
   chain.WriteSideFile(10, "s", "side.c", "checkstring(\"SIDE\")\n");
   chain.WriteFile(20, "long.h", "{ \"LONG\", T_OPER }\n");
   chain.WriteFile(20, "long.c", "checkstring(\"LONG\")\n");
-  ASSERT_GT(ChainPath(names, 20, "long.h").size(), 5000U);
+  ASSERT_GT(ReportPathIn(names, 20, "long.h").size(), 5000U);
 
   const ProcessResult result = RunTool(tree);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);
   const std::string header_rows =
-      ChainPath(names, 10, "ten.h") + ",TEN            ,C,  ,  , ,  , , \r\n\r\n" +
-      ChainPath(names, 20, "long.h") + ",LONG           , ,  ,  ,O,  , , \r\n\r\n";
+      ReportPathIn(names, 10, "ten.h") + ",TEN            ,C,  ,  , ,  , , \r\n\r\n" +
+      ReportPathIn(names, 20, "long.h") + ",LONG           , ,  ,  ,O,  , , \r\n\r\n";
   const std::string sorted_rows =
       ",LONG, ,  ,  ,O,  , , \r\n"
       ",TEN,C,  ,  , ,  , , \r\n";
-  const std::string c_rows = "extracted from " + ChainPath(names, 20, "long.c") +
+  const std::string c_rows = "extracted from " + ReportPathIn(names, 20, "long.c") +
                              "\r\n ,LONG\r\n\r\n"
                              "extracted from " +
-                             ChainPath(names, 10, "s\\side.c") + "\r\n ,SIDE\r\n\r\n";
+                             ReportPathIn(names, 10, "s\\side.c") + "\r\n ,SIDE\r\n\r\n";
   EXPECT_TRUE(SameBytes(result.output, Report(header_rows, sorted_rows, c_rows)));
 }
 
@@ -432,6 +341,28 @@ TEST(HardNameTest, NamesAreWrittenRawAndOpened) {
                                "extracted from ..\\Source\\dir \xe9\\\r\\in.c\r\n ,IN\r\n\r\n")));
 }
 
+TEST(HardNameTest, ADirectoryNameEndingInABackslashGetsNoSecondSeparator) {
+  // A report path joins a directory's path and a name with "\", unless the
+  // directory's path ends in "\" already. On POSIX a directory may be named
+  // "d\": its files then read "..\Source\d\x.h", just as those of "d" do,
+  // and still open under their own names.
+  TempTree tree;
+  tree.WriteFile("d/x.h", "{ \"PLAIN\", T_FUN }\n");
+  tree.WriteFile("d\\/x.h", "{ \"BACK\", T_CMD }\n");
+  tree.WriteFile("e\\\\/y.c", "checkstring(\"TWO\")\n");
+  tree.WriteFile("f\\/g/z.c", "checkstring(\"BELOW\")\n");
+  const ProcessResult result = RunTool(tree);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(
+      SameBytes(result.output, Report("..\\Source\\d\\x.h,PLAIN          , ,fP,  , ,  , , \r\n\r\n"
+                                      "..\\Source\\d\\x.h,BACK           ,C,  ,  , ,  , , \r\n\r\n",
+                                      ",BACK,C,  ,  , ,  , , \r\n"
+                                      ",PLAIN, ,fP,  , ,  , , \r\n",
+                                      "extracted from ..\\Source\\e\\\\y.c\r\n ,TWO\r\n\r\n"
+                                      "extracted from ..\\Source\\f\\g\\z.c\r\n ,BELOW\r\n\r\n")));
+}
+
 // A token as a test writes it: its line's kind name and its file's variant.
 struct Token {
   std::string name;
@@ -440,41 +371,11 @@ struct Token {
 };
 
 std::string MarkColumns(const Token& token) {
-  std::string columns;
-  columns += token.kind == "T_CMD" ? "C," : " ,";
-  columns += token.kind == "T_FUN" ? "fP," : "  ,";
-  columns += token.kind == "T_FNA" ? "fN," : "  ,";
-  columns += token.kind == "T_OPER" ? "O," : " ,";
-  columns += token.kind == "T_NA" ? "NT," : "  ,";
-  columns += token.variant == "MX170" ? "1," : " ,";
-  columns += token.variant == "MX470" ? "4" : " ";
-  return columns + "\r\n";
+  return ExpectedMarkColumns(token.kind, token.variant);
 }
 
 std::string Padded(const std::string& name) {
   return name.size() < 15 ? name + std::string(15 - name.size(), ' ') : name;
-}
-
-// Names compare byte by byte as unsigned values, a prefix first.
-bool ComesBefore(const std::string& a, const std::string& b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (x != y) return x < y;
-  }
-  return a.size() < b.size();
-}
-
-// The tool's fixed exchange procedure, as the reference for the order of
-// equal names: entry i is swapped with every later entry whose name comes
-// before its own. Quadratic, so for small tables only.
-void ExchangeSort(std::vector<Token>& tokens) {
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    for (std::size_t j = i + 1; j < tokens.size(); ++j) {
-      if (ComesBefore(tokens[j].name, tokens[i].name)) std::swap(tokens[i], tokens[j]);
-    }
-  }
 }
 
 // Writes the tokens of each variant into one header file (none, MX170, MX470,
@@ -532,7 +433,7 @@ TEST(HardTableTest, EqualNamesKeepTheExchangeOrder) {
       if (token.variant == variant) found.push_back(token);
     }
   }
-  ExchangeSort(found);
+  ExchangeSort(found, [](const Token& token) -> std::string_view { return token.name; });
   const ProcessResult result = RunTool(tree);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);
@@ -557,7 +458,7 @@ void ExpectEveryTokenListedInOrder(std::size_t count) {
   const std::string header_rows = WriteHeaders(tree, tokens);
   std::vector<Token> sorted = tokens;
   std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Token& a, const Token& b) { return ComesBefore(a.name, b.name); });
+                   [](const Token& a, const Token& b) { return NameComesBefore(a.name, b.name); });
   const ProcessResult result = RunTool(tree);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "support/report_check.h"
 #include "support/string_channel.h"
@@ -67,10 +68,26 @@ constexpr std::string_view kSmallExampleReport =
     "\r\n";
 
 TEST(RunSurveyTest, SectionTitlesHaveTheirWidths) {
-  const std::string_view frame = kEmptyFrame;
-  EXPECT_EQ(frame.find("\r\n"), 82U);
-  EXPECT_EQ(frame.substr(frame.find("########## sorted")).find("\r\n"), 44U);
-  EXPECT_EQ(frame.substr(frame.find("########## searching C")).find("\r\n"), 44U);
+  // Measured on what a run writes: the frame alone is eight lines, the
+  // three titles among them.
+  TempTree tree;
+  const std::string report = RunOn(tree.top() + "/missing").report;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < report.size();) {
+    const std::size_t end = report.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "a line without CR LF at " << start;
+    lines.push_back(report.substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 8U);
+  EXPECT_EQ(lines[0].size(), 82U);
+  EXPECT_EQ(lines[3].size(), 44U);
+  EXPECT_EQ(lines[7].size(), 44U);
+  for (const std::size_t title : {0, 3, 7}) {
+    EXPECT_EQ(lines[title].substr(0, 11), "########## ") << title;
+  }
+  // After the first title: ten "#" and a comma, 16 "#", seven ",##" cells.
+  EXPECT_EQ(lines[0].substr(34), "##########,################,##,##,##,##,##,##,##");
 }
 
 TEST(RunSurveyTest, MissingRootWritesTheFrameOnly) {

@@ -1,7 +1,6 @@
 #include "input/file_pass.h"
 
 #ifdef __linux__
-#include <dirent.h>
 #include <sys/stat.h>
 #endif
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "common/io_failure.h"
+#include "support/open_descriptors.h"
 #include "support/string_channel.h"
 #include "support/temp_tree.h"
 
@@ -106,14 +106,7 @@ TEST(FilePassTest, AFileThatCannotBeOpenedRaisesAfterTheFilesBeforeIt) {
 // pass hands over the same lines in the same order as with one file open at
 // a time, and what failed to open ahead is opened again at its turn.
 
-int CountOpenDescriptors() {
-  DIR* listing = opendir("/proc/self/fd");
-  if (listing == nullptr) return -1;
-  int count = -1;  // the listing's own descriptor
-  while (readdir(listing) != nullptr) ++count;
-  closedir(listing);
-  return count - 2;  // "." and ".."
-}
+using testing::CountOpenDescriptors;
 
 struct Lines {
   std::vector<std::string> seen;

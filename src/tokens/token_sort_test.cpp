@@ -12,18 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "support/exchange_sort.h"
+
 namespace tokensurvey {
 namespace {
 
-// The exchange sort itself, kept as the reference: quadratic, for tests only.
-template <class TEntry>
-void ExchangeSort(std::vector<TEntry>& entries) {
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    for (std::size_t j = i; j < entries.size(); ++j) {
-      if (entries[i].Name > entries[j].Name) std::swap(entries[i], entries[j]);
-    }
-  }
-}
+using testing::ExchangeSort;
 
 struct TTagged {
   std::string_view Name;
@@ -202,7 +196,7 @@ TEST(SortTokensTest, MatchesExchangeSortOnRandomTables) {
       {12000, 300, 24, 13}, {3000, 200, 40, 17},
   };
   for (const TRandomCase& c : cases) {
-    SCOPED_TRACE(testing::Message()
+    SCOPED_TRACE(::testing::Message()
                  << c.Count << " names, " << c.Distinct << " distinct, seed " << c.Seed);
     const std::vector<std::string> found =
         MakeRandomNames(c.Count, c.Distinct, c.StemLength, c.Seed);

@@ -5,12 +5,15 @@
 // shipped tool has none of this.
 //
 // The environment says what to fail:
-//   TOKENSURVEY_FAULT="<service> <k> <errno> [stay]"
+//   TOKENSURVEY_FAULT="<service> <k> <errno> [stay|length|terminate]"
 // fails the k-th call of the service (counted from 1) with errno, or every
 // call from the k-th on with "stay". Services: file-open, file-read,
 // file-close (source files); dir-open (open with O_DIRECTORY, fdopendir),
 // dir-list (readdir), dir-close (closedir); write (to standard output);
-// alloc (operator new, which throws std::bad_alloc).
+// alloc (operator new, which throws std::bad_alloc; with "length" it throws
+// std::length_error instead, as a string asked to grow past what it can
+// hold does, and with "terminate" it calls std::terminate, as the C++
+// runtime does when it has no memory left even to raise bad_alloc).
 //   TOKENSURVEY_FAULT_TRACE=<path>
 // writes one line per call of a service: "<service> <k> <detail>", the
 // detail being the path for opens, the descriptor's path for reads and
@@ -35,7 +38,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <stdexcept>
 
 extern "C" {
 int __real_open(const char* path, int flags, ...);
@@ -70,6 +75,8 @@ constexpr int kPathRoom = 256;
 
 enum class FdKind : char { kUnknown, kFile, kDirectory };
 
+enum class AllocFailure : char { kBadAlloc, kLengthError, kTerminate };
+
 // Everything lives in fixed storage: operator new is one of the calls being
 // failed, so none of this may use it.
 struct State {
@@ -78,6 +85,7 @@ struct State {
   long at = 0;
   int error = 0;
   bool stay = false;
+  AllocFailure alloc_failure = AllocFailure::kBadAlloc;
   long calls[kServiceCount] = {};
   int trace_fd = -1;
   bool open_at_start[kMaxFds] = {};
@@ -116,16 +124,18 @@ void ReadPlan(State& state) {
   const char* plan = std::getenv("TOKENSURVEY_FAULT");
   if (plan == nullptr) return;
   char name[32] = {};
-  char stay[8] = {};
+  char how[16] = {};
   long at = 0;
   int error = 0;
-  if (std::sscanf(plan, "%31s %ld %d %7s", name, &at, &error, stay) < 3) return;
+  if (std::sscanf(plan, "%31s %ld %d %15s", name, &at, &error, how) < 3) return;
   for (int s = 0; s < kServiceCount; ++s) {
     if (std::strcmp(name, kServiceNames[s]) == 0) state.service = s;
   }
   state.at = at;
   state.error = error;
-  state.stay = std::strcmp(stay, "stay") == 0;
+  state.stay = std::strcmp(how, "stay") == 0;
+  if (std::strcmp(how, "length") == 0) state.alloc_failure = AllocFailure::kLengthError;
+  if (std::strcmp(how, "terminate") == 0) state.alloc_failure = AllocFailure::kTerminate;
 }
 
 State& Ready() {
@@ -320,10 +330,27 @@ ssize_t __wrap_write(int fd, const void* bytes, size_t size) {
 
 }  // extern "C"
 
+namespace {
+
+// The planned failure of an allocation that may throw.
+[[noreturn]] void FailAllocation() {
+  switch (TheState().alloc_failure) {
+    case AllocFailure::kLengthError:
+      throw std::length_error("planned");
+    case AllocFailure::kTerminate:
+      std::terminate();
+    case AllocFailure::kBadAlloc:
+      break;
+  }
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
 // Every allocation of the tool goes through these; the failing one throws
-// as a full heap would.
+// as a full heap would, unless the plan says otherwise.
 void* operator new(std::size_t size) {
-  if (Fails(kAlloc, static_cast<long>(size))) throw std::bad_alloc();
+  if (Fails(kAlloc, static_cast<long>(size))) FailAllocation();
   void* memory = std::malloc(size == 0 ? 1 : size);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
@@ -331,12 +358,10 @@ void* operator new(std::size_t size) {
 
 void* operator new[](std::size_t size) { return operator new(size); }
 
+// One that may not throw only ever gives no memory.
 void* operator new(std::size_t size, const std::nothrow_t& /*unused*/) noexcept {
-  try {
-    return operator new(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  if (Fails(kAlloc, static_cast<long>(size))) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
 }
 
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
@@ -344,7 +369,7 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
 }
 
 void* operator new(std::size_t size, std::align_val_t alignment) {
-  if (Fails(kAlloc, static_cast<long>(size))) throw std::bad_alloc();
+  if (Fails(kAlloc, static_cast<long>(size))) FailAllocation();
   const auto align = static_cast<std::size_t>(alignment);
   void* memory = std::aligned_alloc(align, (size + align - 1) / align * align);
   if (memory == nullptr) throw std::bad_alloc();

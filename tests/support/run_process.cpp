@@ -94,6 +94,10 @@ Capture OpenCapture(StdoutTarget target) {
     const rlimit limit{options.open_file_limit, options.open_file_limit};
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(121);
   }
+  if (options.stack_limit != 0) {
+    const rlimit limit{options.stack_limit, options.stack_limit};
+    if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(120);
+  }
   for (const std::string& variable : options.environment) {
     putenv(const_cast<char*>(variable.c_str()));
   }

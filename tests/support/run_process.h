@@ -42,6 +42,9 @@ struct ProcessOptions {
   // When not 0, the child may have at most this many descriptors open, as
   // under "ulimit -n".
   std::size_t open_file_limit = 0;
+  // When not 0, the child's stack may grow to at most this many bytes, as
+  // under "ulimit -s"; a deeper stack ends it with SIGSEGV.
+  std::size_t stack_limit = 0;
   // Variables added to the child's environment, each "NAME=value".
   std::vector<std::string> environment;
   // Run under this user id (and group id) when not 0: root sees through
