@@ -398,5 +398,30 @@ TEST_F(WindowsFaultInjectionTest, EveryAllocationFailedInTurn) {
   EXPECT_GT(runs_, 20);
 }
 
+TEST_F(WindowsFaultInjectionTest, ToAFileEveryAllocationFailedInTurnGivesAPrefixAndTheReport) {
+  // To a file, the report's block is taken with its first piece, so the
+  // allocations are not those of a console run one for one: each outcome
+  // must still be the report up to some point and then the failure report.
+  const std::vector<Call> calls = TraceCleanRun(Stdout::kFile);
+  const std::string clean = ExpectedReport();
+  for (const Fault& fault : kAllocationFaults) {
+    for (const Call& call : calls) {
+      if (call.function != "new") continue;
+      const std::string plan = PlanOf(call, fault);
+      const RunResult result = RunFaulty(tree_, Stdout::kFile, plan);
+      const std::string output = MaskAddress(result.outcome.output);
+      EXPECT_FALSE(result.timed_out) << plan;
+      EXPECT_EQ(result.outcome.exit_status, 1U) << plan << "\n" << result.outcome.errors;
+      EXPECT_EQ(result.outcome.errors, "") << plan;
+      ASSERT_GE(output.size(), kOutOfMemoryReport.size()) << plan;
+      const std::size_t cut = output.size() - kOutOfMemoryReport.size();
+      EXPECT_EQ(output.substr(cut), kOutOfMemoryReport) << plan;
+      EXPECT_TRUE(SameBytes(output.substr(0, cut), clean.substr(0, cut))) << plan;
+      ++runs_;
+    }
+  }
+  EXPECT_GT(runs_, 20);
+}
+
 }  // namespace
 }  // namespace tokensurvey::testing

@@ -247,8 +247,8 @@ void Remember(HANDLE handle, Kind kind, const char* path) {
 
 // A wide path in the bytes of the A functions' code page, cut to fit.
 const char* Narrow(LPCWSTR path, char* room, int size) {
-  if (WideCharToMultiByte(AreFileApisANSI() ? CP_ACP : CP_OEMCP, 0, path, -1, room, size, nullptr,
-                          nullptr) == 0) {
+  if (WideCharToMultiByte(AreFileApisANSI() != 0 ? CP_ACP : CP_OEMCP, 0, path, -1, room, size,
+                          nullptr, nullptr) == 0) {
     room[0] = '\0';
   }
   return room;
