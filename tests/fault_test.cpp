@@ -293,7 +293,7 @@ TEST(FaultTest, TenThousandNestedDirectoriesNeedNineDescriptors) {
 #ifdef TOKENSURVEY_EMULATED
   GTEST_SKIP() << "the emulator and its wrapper script hold descriptors of their own";
 #else
-  // Paths of 20,010 bytes, five times what one system call takes: the run
+  // Paths of about 20,000 bytes, five times what one system call takes: the run
   // holds the directories along them, about one descriptor per 4 KiB of
   // path. The manual page states this tree's need: 9 in all, the standard
   // three included. One fewer is a failure of the run, reported as such.
