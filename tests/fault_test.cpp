@@ -293,8 +293,8 @@ TEST(FaultTest, TenThousandNestedDirectoriesNeedNineDescriptors) {
 #ifdef TOKENSURVEY_EMULATED
   GTEST_SKIP() << "the emulator and its wrapper script hold descriptors of their own";
 #else
-  // Paths of about 20,000 bytes, five times what one system call takes: the run
-  // holds the directories along them, about one descriptor per 4 KiB of
+  // Paths of about 20,000 bytes, five times what one system call takes: the
+  // run holds the directories along them, about one descriptor per 4 KiB of
   // path. The manual page states this tree's need: 9 in all, the standard
   // three included. One fewer is a failure of the run, reported as such.
   constexpr std::size_t kDepth = 10000;
@@ -306,11 +306,9 @@ TEST(FaultTest, TenThousandNestedDirectoriesNeedNineDescriptors) {
   const std::string whole =
       Report(path + "\\deep.h,DEEP           ,C,  ,  , ,  , , \r\n\r\n",
              ",DEEP,C,  ,  , ,  , , \r\n", "extracted from " + path + "\\deep.c\r\n ,K\r\n\r\n");
-#ifdef TOKENSURVEY_SANITIZED
-  const std::size_t need = 10;  // the sanitizers' runtime reads /proc/self/maps
-#else
+  // The sanitizers' runtime opens its files at start, before the walk
+  // needs its own, so the need is the same under them.
   const std::size_t need = 9;
-#endif
   ProcessOptions options;
   options.open_file_limit = need;
   const ProcessResult enough = RunTool(tree, options);
@@ -318,11 +316,15 @@ TEST(FaultTest, TenThousandNestedDirectoriesNeedNineDescriptors) {
   EXPECT_TRUE(SameBytes(enough.output, whole));
   EXPECT_EQ(enough.errors, "");
 
+#ifndef TOKENSURVEY_SANITIZED  // UBSan checks a thrown object's type through a pipe of its own
+  // One short, the walk runs out while it opens a directory to list it,
+  // before the first row is written.
   options.open_file_limit = need - 1;
   const ProcessResult short_of_one = RunTool(tree, options);
   EXPECT_EQ(short_of_one.signal, 0);
   EXPECT_EQ(short_of_one.exit_status, 1);
-  EXPECT_TRUE(short_of_one.output.ends_with("\nToo many open files.\r\n"));
+  EXPECT_EQ(MaskAddress(short_of_one.output), FailureReport("Too many open files"));
+#endif
 #endif
 }
 
