@@ -114,6 +114,11 @@ check_documents() {
     return 1
   fi
   tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+  # A newcomer reads the README in five minutes; the rest has its own home.
+  if (($(wc -l <"$top/README.md") > 180)); then
+    echo "README.md has $(wc -l <"$top/README.md") lines, more than 180: move the details to docs/"
+    return 1
+  fi
   documents_check_links "$top" || return 1
   echo "every relative link of README.md and docs/*.md leads to a file and heading"
   documents_check_recipe "$top" "$tool" || return 1
