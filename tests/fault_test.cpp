@@ -3,6 +3,7 @@
 // meets one writes everything up to it, then the failure report, and exits
 // with status 1; it never dies by a signal, hangs, or exits 0.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +11,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/report_check.h"
 #include "support/run_process.h"
@@ -240,6 +243,91 @@ TEST(FaultTest, AFewDescriptorsAreEnough) {
 #endif
 }
 
+// A chain of depth nested directories "d" below the root with files at its
+// bottom, made and removed one level at a time, each step relative to the
+// one above: no one path reaches the bottom, and a removal by paths would
+// take quadratic time.
+class NestedDirectories {
+ public:
+  NestedDirectories(const TempTree& tree, std::size_t depth,
+                    const std::vector<std::pair<std::string, std::string>>& files)
+      : depth_(depth) {
+    int fd = open(tree.source().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t level = 0; level < depth && fd >= 0; ++level) {
+      mkdirat(fd, "d", 0755);
+      const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      fd = next;
+    }
+    if (fd < 0) throw std::runtime_error("cannot make the nested directories");
+    for (const auto& [name, bytes] : files) {
+      const int file = openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (file < 0 || write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        throw std::runtime_error("cannot write " + name);
+      close(file);
+      names_.push_back(name);
+    }
+    bottom_ = fd;
+  }
+  NestedDirectories(const NestedDirectories&) = delete;
+  NestedDirectories& operator=(const NestedDirectories&) = delete;
+  ~NestedDirectories() {
+    for (const std::string& name : names_) unlinkat(bottom_, name.c_str(), 0);
+    int fd = bottom_;
+    for (std::size_t level = 0; level < depth_ && fd >= 0; ++level) {
+      const int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      if (parent >= 0) unlinkat(parent, "d", AT_REMOVEDIR);
+      fd = parent;
+    }
+    if (fd >= 0) close(fd);
+  }
+
+ private:
+  std::size_t depth_;
+  std::vector<std::string> names_;
+  int bottom_ = -1;
+};
+
+TEST(FaultTest, TenThousandNestedDirectoriesNeedNineDescriptors) {
+#ifdef TOKENSURVEY_EMULATED
+  GTEST_SKIP() << "the emulator and its wrapper script hold descriptors of their own";
+#else
+  // Paths of about 20,000 bytes, five times what one system call takes: the
+  // run holds the directories along them, about one descriptor per 4 KiB of
+  // path. The manual page states this tree's need: 9 in all, the standard
+  // three included. One fewer is a failure of the run, reported as such.
+  constexpr std::size_t kDepth = 10000;
+  TempTree tree;
+  const NestedDirectories chain(
+      tree, kDepth, {{"deep.h", "{ \"DEEP\", T_CMD }\n"}, {"deep.c", "checkstring(\"K\")\n"}});
+  std::string path = "..\\Source";
+  for (std::size_t level = 0; level < kDepth; ++level) path += "\\d";
+  const std::string whole =
+      Report(path + "\\deep.h,DEEP           ,C,  ,  , ,  , , \r\n\r\n",
+             ",DEEP,C,  ,  , ,  , , \r\n", "extracted from " + path + "\\deep.c\r\n ,K\r\n\r\n");
+  // The sanitizers' runtime opens its files at start, before the walk
+  // needs its own, so the need is the same under them.
+  const std::size_t need = 9;
+  ProcessOptions options;
+  options.open_file_limit = need;
+  const ProcessResult enough = RunTool(tree, options);
+  EXPECT_EQ(enough.exit_status, 0);
+  EXPECT_TRUE(SameBytes(enough.output, whole));
+  EXPECT_EQ(enough.errors, "");
+
+#ifndef TOKENSURVEY_SANITIZED  // UBSan checks a thrown object's type through a pipe of its own
+  // One short, the walk runs out while it opens a directory to list it,
+  // before the first row is written.
+  options.open_file_limit = need - 1;
+  const ProcessResult short_of_one = RunTool(tree, options);
+  EXPECT_EQ(short_of_one.signal, 0);
+  EXPECT_EQ(short_of_one.exit_status, 1);
+  EXPECT_EQ(MaskAddress(short_of_one.output), FailureReport("Too many open files"));
+#endif
+#endif
+}
+
 // A tree whose report runs to many blocks: 500 tokens and 150,000 keywords,
 // about 2 MB. Returns the report.
 std::string WriteLargeReportTree(const TempTree& tree) {
@@ -345,7 +433,7 @@ TEST(FaultTest, ANonBlockingPipeThatFillsUpIsWaitedFor) {
   EXPECT_TRUE(SameBytes(cut.output, std::string_view(report).substr(0, options.read_limit)));
 }
 
-TEST(FaultTest, ATerminalGetsTheSameBytesAndMayHangUp) {
+TEST(FaultTest, ATerminalGetsTheSameBytes) {
   TempTree tree;
   WriteFilesAroundTheFault(tree);
   ProcessOptions options;
@@ -357,16 +445,30 @@ TEST(FaultTest, ATerminalGetsTheSameBytesAndMayHangUp) {
       SameBytes(whole.output,
                 Report(kRowsOfAAndZ, kSortedRows,
                        std::string(kCRowsOfA) + "extracted from ..\\Source\\z.c\r\n ,K9\r\n\r\n")));
+}
 
-  // The terminal goes away while the report is being written.
-  TempTree large;
-  const std::string report = WriteLargeReportTree(large);
+TEST(FaultTest, ATerminalHangUpEndsTheRunAsItEndsAnyProgram) {
+  // The controlling terminal goes away while the report is being written.
+  // The tool leaves SIGHUP as it found it: by default the hang-up ends it,
+  // as it ends any program that has not asked otherwise.
+  TempTree tree;
+  const std::string report = WriteLargeReportTree(tree);
+  ProcessOptions options;
+  options.stdout_target = StdoutTarget::kTerminal;
   options.read_limit = 1000;
-  const ProcessResult cut = RunTool(large, options);
-  EXPECT_EQ(cut.signal, 0);
-  EXPECT_EQ(cut.exit_status, 1);
-  EXPECT_TRUE(SameBytes(cut.output, std::string_view(report).substr(0, options.read_limit)));
-  EXPECT_EQ(MaskAddress(cut.errors), FailureReport("I/O error 5"));  // a hung-up terminal: EIO
+  const ProcessResult hung_up = RunTool(tree, options);
+  EXPECT_EQ(hung_up.signal, SIGHUP);
+  EXPECT_TRUE(SameBytes(hung_up.output, std::string_view(report).substr(0, options.read_limit)));
+  EXPECT_EQ(hung_up.errors, "");
+
+  // With SIGHUP ignored, as under nohup, the run goes on and its next write
+  // to the terminal that is gone fails with EIO: a failure of the run.
+  options.ignore_hangup = true;
+  const ProcessResult kept = RunTool(tree, options);
+  EXPECT_EQ(kept.signal, 0);
+  EXPECT_EQ(kept.exit_status, 1);
+  EXPECT_TRUE(SameBytes(kept.output, std::string_view(report).substr(0, options.read_limit)));
+  EXPECT_EQ(MaskAddress(kept.errors), FailureReport("I/O error 5"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -59,7 +60,12 @@ Capture OpenCapture(StdoutTarget target) {
   switch (options.stdout_target) {
     case StdoutTarget::kPipe:
     case StdoutTarget::kNonBlockingPipe:
+      dup2(capture_write, STDOUT_FILENO);
+      break;
     case StdoutTarget::kTerminal:
+      // A session of its own with the terminal as its controlling terminal,
+      // as a shell's job has: a hang-up then reaches the child as SIGHUP.
+      if (setsid() < 0 || ioctl(capture_write, TIOCSCTTY, 0) != 0) _exit(120);
       dup2(capture_write, STDOUT_FILENO);
       break;
     case StdoutTarget::kClosed:
@@ -105,6 +111,7 @@ Capture OpenCapture(StdoutTarget target) {
     if (setgid(options.run_as_user) != 0 || setuid(options.run_as_user) != 0) _exit(125);
   }
   signal(SIGPIPE, SIG_DFL);
+  signal(SIGHUP, options.ignore_hangup ? SIG_IGN : SIG_DFL);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(executable.c_str()));
   for (const std::string& argument : options.arguments)

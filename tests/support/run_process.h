@@ -13,7 +13,7 @@ enum class StdoutTarget {
   kClosed,           // standard output not open at all
   kDevFull,          // every write fails: the disk is full
   kNonBlockingPipe,  // captured whole, but a full pipe makes a write fail with EAGAIN
-  kTerminal,         // a pseudo-terminal in raw mode, captured whole
+  kTerminal,         // a pseudo-terminal in raw mode, the child's controlling terminal
   kFile,             // the file at stdout_path, created or emptied first
 };
 
@@ -45,6 +45,8 @@ struct ProcessOptions {
   // When not 0, the child's stack may grow to at most this many bytes, as
   // under "ulimit -s"; a deeper stack ends it with SIGSEGV.
   std::size_t stack_limit = 0;
+  // Start the child with SIGHUP ignored, as nohup does.
+  bool ignore_hangup = false;
   // Variables added to the child's environment, each "NAME=value".
   std::vector<std::string> environment;
   // Run under this user id (and group id) when not 0: root sees through
