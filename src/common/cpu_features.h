@@ -1,0 +1,26 @@
+// The instruction sets a build may use without asking the processor, tested
+// once here for every search that has variants (the block search and the
+// line-break search).
+#pragma once
+
+#include <string_view>
+
+// SSE2: every x86-64 processor, and 32-bit x86 builds that assume it.
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define TOKENSURVEY_SSE2 1
+#endif
+
+namespace tokensurvey {
+
+// Why a variant built on SSE2 is missing from this build; empty when it is
+// there.
+#if defined(TOKENSURVEY_SSE2)
+inline constexpr std::string_view kSse2Missing;
+#elif defined(__i386__) || defined(_M_IX86)
+inline constexpr std::string_view kSse2Missing =
+    "not built: this 32-bit x86 target does not assume SSE2";
+#else
+inline constexpr std::string_view kSse2Missing = "not built: SSE2 is x86 only";
+#endif
+
+}  // namespace tokensurvey
