@@ -12,14 +12,11 @@
 
 namespace tokensurvey {
 
-// Why a variant built on SSE2 is missing from this build; empty when it is
-// there.
-#if defined(TOKENSURVEY_SSE2)
-inline constexpr std::string_view kSse2Missing;
-#elif defined(__i386__) || defined(_M_IX86)
+// Why this build has no variant built on SSE2.
+#if !defined(TOKENSURVEY_SSE2) && (defined(__i386__) || defined(_M_IX86))
 inline constexpr std::string_view kSse2Missing =
     "not built: this 32-bit x86 target does not assume SSE2";
-#else
+#elif !defined(TOKENSURVEY_SSE2)
 inline constexpr std::string_view kSse2Missing = "not built: SSE2 is x86 only";
 #endif
 

@@ -239,17 +239,10 @@ struct SearchRow {
   std::string_view missing;  // why it is not built, or why runs_here fails
 };
 
-#ifndef TOKENSURVEY_SSE2
-constexpr FindTextOrStopFunction FindTextOrStopSse2 = nullptr;
-#endif
-#ifndef TOKENSURVEY_GENERIC_VECTORS
-constexpr FindTextOrStopFunction FindTextOrStopVector = nullptr;
-#endif
-
-constexpr SearchRow kVector{"vector", FindTextOrStopVector, nullptr,
 #ifdef TOKENSURVEY_GENERIC_VECTORS
-                            ""};
+constexpr SearchRow kVector{"vector", FindTextOrStopVector, nullptr, ""};
 #else
+constexpr SearchRow kVector{"vector", nullptr, nullptr,
                             "not built: needs GCC's or clang's generic vectors"};
 #endif
 constexpr SearchRow kMemchr{"memchr", FindTextOrStopMemchr, nullptr, ""};
@@ -260,7 +253,11 @@ constexpr std::array kSearchRows = {
 #else
     SearchRow{"avx2", nullptr, nullptr, "not built: AVX2 is x86-64 only (GCC or clang)"},
 #endif
-    SearchRow{"sse2", FindTextOrStopSse2, nullptr, kSse2Missing},
+#ifdef TOKENSURVEY_SSE2
+    SearchRow{"sse2", FindTextOrStopSse2, nullptr, ""},
+#else
+    SearchRow{"sse2", nullptr, nullptr, kSse2Missing},
+#endif
 // Without a vector unit the generic vectors become plain word operations,
 // which memchr outruns.
 #ifdef TOKENSURVEY_VECTOR_UNIT

@@ -88,13 +88,12 @@ const char* FindLineBreakSse2(const char* begin, const char* end) {
 
 // One row per implementation, in the order the line reader prefers them; a
 // row whose functions this build lacks holds null ones and says why.
-#ifndef TOKENSURVEY_SSE2
-constexpr FindLineBreakFunction FindLineBreakSse2 = nullptr;
-constexpr StartOfLineFunction StartOfLineSse2 = nullptr;
-#endif
-
 constexpr std::array kLineBreakRows = {
-    LineBreakVariant{"sse2", FindLineBreakSse2, StartOfLineSse2, kSse2Missing},
+#ifdef TOKENSURVEY_SSE2
+    LineBreakVariant{"sse2", FindLineBreakSse2, StartOfLineSse2, ""},
+#else
+    LineBreakVariant{"sse2", nullptr, nullptr, kSse2Missing},
+#endif
     LineBreakVariant{"memchr", FindLineBreakMemchr, StartOfLinePlainly, ""},
 };
 
