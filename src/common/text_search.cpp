@@ -272,6 +272,9 @@ constexpr std::array kSearchRows = {
 // The search of the first row from kRow on that is built and runs here. The
 // rows are constants, so the choice is made by the compiler, down to direct
 // calls: only a row that asks the processor (AVX2) costs a test at run time.
+// A plain loop over the rows, which the compiler leaves a loop with an
+// indirect call, made the warm kernel tree 1 to 4 % slower (median of paired
+// ratios, twice); this is as fast as the #if chain it replaced.
 template <std::size_t kRow = 0>
 const char* SearchByFirstRunningRow(const char* begin, const char* end, std::string_view text,
                                     char stop) {
