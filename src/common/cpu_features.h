@@ -1,6 +1,6 @@
-// The instruction sets a build may use without asking the processor, tested
-// once here for every search that has variants (the block search and the
-// line-break search).
+// Whether a build may use an instruction set without asking the processor,
+// tested once here for each set that both searches with variants (the block
+// search and the line-break search) build on.
 #pragma once
 
 #include <string_view>
