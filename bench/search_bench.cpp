@@ -100,19 +100,28 @@ PassFigures TimePass(const std::string& path, const Pairing& pairing, std::span<
   return figures;
 }
 
+// Each search with the line breaks a host runs it with: a host that has
+// none of the searches before it in the preference order (SearchVariants)
+// has the line breaks of the first search from it on that has line breaks
+// of its own: AVX2 and SSE2 go with the SSE2 line breaks, the portable
+// searches with the memchr ones.
 std::vector<Pairing> Pairings() {
-  std::vector<Pairing> pairings;
+  const std::vector<SearchVariant> searches = SearchVariants();
   const std::vector<LineBreakVariant> line_breaks = LineBreakVariants();
   const auto line_breaks_named = [&line_breaks](std::string_view name) {
-    return *std::find_if(line_breaks.begin(), line_breaks.end(),
-                         [name](const LineBreakVariant& v) { return v.name == name; });
+    return std::find_if(line_breaks.begin(), line_breaks.end(),
+                        [name](const LineBreakVariant& v) { return v.name == name; });
   };
-  for (const SearchVariant& search : SearchVariants()) {
-    // The x86 searches run with the SSE2 line breaks, the others with the
-    // memchr ones, as the tool pairs them.
-    const bool x86 = search.name == "avx2" || search.name == "sse2";
-    const std::string_view line_break_name = x86 ? "sse2" : "memchr";
-    pairings.push_back({search, line_breaks_named(line_break_name)});
+  std::vector<Pairing> pairings;
+  for (auto search = searches.begin(); search != searches.end(); ++search) {
+    auto paired = line_breaks.end() - 1;
+    for (auto later = search; later != searches.end(); ++later) {
+      if (line_breaks_named(later->name) != line_breaks.end()) {
+        paired = line_breaks_named(later->name);
+        break;
+      }
+    }
+    pairings.push_back({*search, *paired});
   }
   return pairings;
 }

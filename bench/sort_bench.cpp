@@ -38,7 +38,7 @@ TTokenTable MakeTable(std::size_t count, std::size_t distinct, std::size_t prefi
   return table;
 }
 
-template <void (*Sort)(TTokenTable&)>
+template <void (*kSort)(TTokenTable&)>
 void TimeSort(benchmark::State& state) {
   const std::size_t count = static_cast<std::size_t>(state.range(0));
   const std::size_t distinct = static_cast<std::size_t>(state.range(1));
@@ -49,7 +49,7 @@ void TimeSort(benchmark::State& state) {
     state.PauseTiming();
     table = found;  // the last round's table is freed here, outside the timing
     state.ResumeTiming();
-    Sort(table);
+    kSort(table);
     benchmark::DoNotOptimize(table.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));

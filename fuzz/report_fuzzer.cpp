@@ -172,14 +172,14 @@ std::vector<std::string> Holding(const std::vector<std::string>& lines, std::str
 // /proc path like any source file: nothing is left on disk, even after a
 // crash.
 int InputFile() {
-  static const int fd = memfd_create("tokensurvey-fuzz-input", MFD_CLOEXEC);
-  Require(fd >= 0, "cannot make the input file");
-  return fd;
+  static const int kInput = memfd_create("tokensurvey-fuzz-input", MFD_CLOEXEC);
+  Require(kInput >= 0, "cannot make the input file");
+  return kInput;
 }
 
 const std::string& InputPath() {
-  static const std::string path = "/proc/self/fd/" + std::to_string(InputFile());
-  return path;
+  static const std::string kPath = "/proc/self/fd/" + std::to_string(InputFile());
+  return kPath;
 }
 
 void WriteInput(std::string_view bytes) {

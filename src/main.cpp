@@ -5,8 +5,10 @@
 #include "driver/run_survey.h"
 #include "platform/directory_search.h"
 #include "platform/output_channel.h"
+#include "platform/process_setup.h"
 
 int main() {
+  tokensurvey::SetUpProcess();
   std::set_terminate(tokensurvey::EndOutOfMemoryAtTerminate);
   // Nothing here allocates, so running out of memory at once is reported too.
   tokensurvey::StandardStream out(tokensurvey::StandardStreamKind::kOutput);

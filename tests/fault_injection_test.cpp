@@ -148,7 +148,7 @@ struct FaultCase {
 };
 
 std::string TextOf(int error) {
-  TFailureTextBuffer buffer;
+  FailureTextBuffer buffer;
   return std::string(IoFailureText(error, buffer));
 }
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/cpu_features.h"
 #include "common/text_search_variants.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#ifdef TOKENSURVEY_SSE2
 #include <emmintrin.h>
-#define TOKENSURVEY_SSE2 1
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -230,32 +230,80 @@ const char* FindTextOrStopMemchr(const char* begin, const char* end, std::string
   return FindByte(begin, found, stop);  // found itself when no stop byte comes first
 }
 
+// One row per implementation, in the order FindTextOrStop prefers them; a
+// row whose function this build lacks holds a null one and says why.
+struct SearchRow {
+  std::string_view name;
+  FindTextOrStopFunction find;
+  bool (*runs_here)();       // asks the processor; null when the build decides
+  std::string_view missing;  // why it is not built, or why runs_here fails
+};
+
+#ifdef TOKENSURVEY_GENERIC_VECTORS
+constexpr SearchRow kVector{"vector", FindTextOrStopVector, nullptr, ""};
+#else
+constexpr SearchRow kVector{"vector", nullptr, nullptr,
+                            "not built: needs GCC's or clang's generic vectors"};
+#endif
+constexpr SearchRow kMemchr{"memchr", FindTextOrStopMemchr, nullptr, ""};
+
+constexpr std::array kSearchRows = {
+#ifdef TOKENSURVEY_AVX2
+    SearchRow{"avx2", FindTextOrStopAvx2, HasAvx2, "this processor lacks AVX2"},
+#else
+    SearchRow{"avx2", nullptr, nullptr, "not built: AVX2 is x86-64 only (GCC or clang)"},
+#endif
+#ifdef TOKENSURVEY_SSE2
+    SearchRow{"sse2", FindTextOrStopSse2, nullptr, ""},
+#else
+    SearchRow{"sse2", nullptr, nullptr, kSse2Missing},
+#endif
+// Without a vector unit the generic vectors become plain word operations,
+// which memchr outruns.
+#ifdef TOKENSURVEY_VECTOR_UNIT
+    kVector,
+    kMemchr,
+#else
+    kMemchr,
+    kVector,
+#endif
+};
+
+// The search of the first row from kRow on that is built and runs here. The
+// rows are constants, so the choice is made by the compiler, down to direct
+// calls: only a row that asks the processor (AVX2) costs a test at run time.
+// A plain loop over the rows, which the compiler leaves a loop with an
+// indirect call, made the warm kernel tree 1 to 4 % slower (median of paired
+// ratios, twice); this is as fast as the #if chain it replaced.
+template <std::size_t kRow = 0>
+const char* SearchByFirstRunningRow(const char* begin, const char* end, std::string_view text,
+                                    char stop) {
+  static_assert(kRow < kSearchRows.size(), "the memchr row runs everywhere");
+  constexpr SearchRow kThis = kSearchRows[kRow];
+  if constexpr (kThis.find == nullptr) {
+    return SearchByFirstRunningRow<kRow + 1>(begin, end, text, stop);
+  } else if constexpr (kThis.runs_here == nullptr) {
+    return kThis.find(begin, end, text, stop);
+  } else {
+    if (kThis.runs_here()) return kThis.find(begin, end, text, stop);
+    return SearchByFirstRunningRow<kRow + 1>(begin, end, text, stop);
+  }
+}
+
 }  // namespace
 
 std::vector<SearchVariant> SearchVariants() {
-  std::vector<SearchVariant> variants;
 #ifdef TOKENSURVEY_AVX2
   // Called while static objects are still being made (the tests list the
   // variants then), perhaps before the run-time support has looked at the
   // processor by itself.
   __builtin_cpu_init();
-  variants.push_back({"avx2", FindTextOrStopAvx2, HasAvx2() ? "" : "this processor lacks AVX2"});
-#else
-  variants.push_back({"avx2", nullptr, "not built: AVX2 is x86-64 only (GCC or clang)"});
 #endif
-#ifdef TOKENSURVEY_SSE2
-  variants.push_back({"sse2", FindTextOrStopSse2, ""});
-#elif defined(__i386__) || defined(_M_IX86)
-  variants.push_back({"sse2", nullptr, "not built: this 32-bit x86 target does not assume SSE2"});
-#else
-  variants.push_back({"sse2", nullptr, "not built: SSE2 is x86 only"});
-#endif
-#ifdef TOKENSURVEY_GENERIC_VECTORS
-  variants.push_back({"vector", FindTextOrStopVector, ""});
-#else
-  variants.push_back({"vector", nullptr, "not built: needs GCC's or clang's generic vectors"});
-#endif
-  variants.push_back({"memchr", FindTextOrStopMemchr, ""});
+  std::vector<SearchVariant> variants;
+  for (const SearchRow& row : kSearchRows) {
+    const bool runs = row.find != nullptr && (row.runs_here == nullptr || row.runs_here());
+    variants.push_back({row.name, row.find, runs ? std::string_view() : row.missing});
+  }
   return variants;
 }
 
@@ -267,16 +315,7 @@ const char* FindByte(const char* begin, const char* end, char byte) {
 }
 
 const char* FindTextOrStop(const char* begin, const char* end, std::string_view text, char stop) {
-#ifdef TOKENSURVEY_AVX2
-  if (HasAvx2()) return FindTextOrStopAvx2(begin, end, text, stop);
-#endif
-#if defined(TOKENSURVEY_SSE2)
-  return FindTextOrStopSse2(begin, end, text, stop);
-#elif defined(TOKENSURVEY_GENERIC_VECTORS) && defined(TOKENSURVEY_VECTOR_UNIT)
-  return FindTextOrStopVector(begin, end, text, stop);
-#else
-  return FindTextOrStopMemchr(begin, end, text, stop);
-#endif
+  return SearchByFirstRunningRow(begin, end, text, stop);
 }
 
 }  // namespace tokensurvey

@@ -25,10 +25,10 @@ struct SearchVariant {
 
 // Every implementation, those this build or processor lacks included, in the
 // order FindTextOrStop prefers them: "avx2" (x86-64, when the processor has
-// AVX2), "sse2" (x86 with SSE2), "vector" (GCC's and clang's generic vectors,
-// on every target, picked where the target has a vector unit: NEON on arm64,
-// for one) and "memchr" (every host, picked where nothing else is: i686,
-// armhf and s390x at Debian's baselines).
+// AVX2), "sse2" (x86 with SSE2), then "vector" (GCC's and clang's generic
+// vectors, on every target) and "memchr" (every host), the vector one first
+// where the target has a vector unit (NEON on arm64, for one), memchr first
+// where it has none (i686, armhf and s390x at Debian's baselines).
 std::vector<SearchVariant> SearchVariants();
 
 }  // namespace tokensurvey

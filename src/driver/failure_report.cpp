@@ -49,7 +49,7 @@ class FixedText {
 
 }  // namespace
 
-std::string_view IoFailureText(int code, TFailureTextBuffer& buffer) {
+std::string_view IoFailureText(int code, FailureTextBuffer& buffer) {
   const std::string_view words = ErrorWords(code);
   if (!words.empty()) return words;
   FixedText text(buffer);
@@ -58,7 +58,7 @@ std::string_view IoFailureText(int code, TFailureTextBuffer& buffer) {
   return text.view();
 }
 
-std::string_view FormatFailureReport(TFailureReportBuffer& buffer, std::string_view class_name,
+std::string_view FormatFailureReport(FailureReportBuffer& buffer, std::string_view class_name,
                                      std::string_view module, std::uint32_t address,
                                      std::string_view text) {
   // The ending has room kept for it, so that even a report cut short ends

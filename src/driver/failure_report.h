@@ -16,18 +16,18 @@ namespace tokensurvey {
 
 // Room for any failure report: the class names and texts are short, and a
 // module name that does not fit is cut short.
-using TFailureReportBuffer = std::array<char, 512>;
+using FailureReportBuffer = std::array<char, 512>;
 // Room for an I/O failure's text, "I/O error -2147483648" the longest.
-using TFailureTextBuffer = std::array<char, 32>;
+using FailureTextBuffer = std::array<char, 32>;
 // Room for the program's file name in the report.
-using TProgramNameBuffer = std::array<char, 256>;
+using ProgramNameBuffer = std::array<char, 256>;
 
 // The text for an I/O failure with the host's error number code: the host's
 // words for it, or "I/O error N".
-std::string_view IoFailureText(int code, TFailureTextBuffer& buffer);
+std::string_view IoFailureText(int code, FailureTextBuffer& buffer);
 
 // A period is added to text unless it is empty or already ends in one.
-std::string_view FormatFailureReport(TFailureReportBuffer& buffer, std::string_view class_name,
+std::string_view FormatFailureReport(FailureReportBuffer& buffer, std::string_view class_name,
                                      std::string_view module, std::uint32_t address,
                                      std::string_view text);
 

@@ -10,7 +10,7 @@ namespace {
 
 std::string Format(std::string_view class_name, std::string_view module, std::uint32_t address,
                    std::string_view text) {
-  TFailureReportBuffer buffer;
+  FailureReportBuffer buffer;
   return std::string(FormatFailureReport(buffer, class_name, module, address, text));
 }
 
@@ -46,7 +46,7 @@ TEST(FailureReportTest, AddressIsEightUpperCaseHexDigits) {
 TEST(FailureReportTest, AReportTooLongForItsBufferIsCutButStillEnds) {
   const std::string module(1000, 'm');
   const std::string report = Format("EInOutError", module, 1, "File not found");
-  EXPECT_EQ(report.size(), TFailureReportBuffer().size());
+  EXPECT_EQ(report.size(), FailureReportBuffer().size());
   EXPECT_EQ(report.substr(0, 32), "Exception EInOutError in module ");
   EXPECT_EQ(report.substr(report.size() - 3), "m\r\n");
 }
@@ -64,7 +64,7 @@ TEST(IoFailureTextTest, HostWordsOrTheNumber) {
       {INT_MAX, "I/O error 2147483647"},
   };
   for (const Case& c : cases) {
-    TFailureTextBuffer buffer;
+    FailureTextBuffer buffer;
     EXPECT_EQ(IoFailureText(c.code, buffer), c.text) << c.code;
   }
 }

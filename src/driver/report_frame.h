@@ -2,7 +2,11 @@
 // the sections. Every line of the report ends in CR LF.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include "common/report_stream.h"
+#include "tokens/token_vocabulary.h"
 
 namespace tokensurvey {
 
@@ -10,6 +14,17 @@ namespace tokensurvey {
 // below it read as a table.
 inline constexpr std::string_view kHeaderSectionTitle =
     "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n";
+
+// The "##" cells that close a header line, one per mark column.
+constexpr std::size_t CountMarkCells(std::string_view title) {
+  if (title.ends_with(kLineEnd)) title.remove_suffix(kLineEnd.size());
+  std::size_t cells = 0;
+  for (; title.ends_with(",##"); title.remove_suffix(3)) ++cells;
+  return cells;
+}
+static_assert(CountMarkCells(kHeaderSectionTitle) == kMarkColumnCount,
+              "the first section header has a ## cell over each mark column");
+
 inline constexpr std::string_view kSortedSectionTitle =
     "########## sorted list of tokens ###########\r\n";
 inline constexpr std::string_view kCSectionTitle =

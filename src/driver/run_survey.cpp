@@ -63,13 +63,13 @@ Failure IoFailureOf(int code) { return {false, code}; }
 // The report names each kind of failure by its class and by the routine
 // that raises it.
 std::string_view FormatReportOf(Failure failure, std::string_view program,
-                                TFailureReportBuffer& buffer) {
+                                FailureReportBuffer& buffer) {
   if (failure.out_of_memory) {
     return FormatFailureReport(buffer, "EOutOfMemory", program,
                                CodeOffset(reinterpret_cast<const void*>(&RunSurvey)),
                                "Out of memory");
   }
-  TFailureTextBuffer text;
+  FailureTextBuffer text;
   return FormatFailureReport(buffer, "EInOutError", program,
                              CodeOffset(reinterpret_cast<const void*>(&RaiseIoFailure)),
                              IoFailureText(failure.code, text));
@@ -84,7 +84,7 @@ int EndWithFailure(ReportStream& report, OutputChannel& out, OutputChannel& erro
                    std::string_view program, Failure failure) {
   const Status flushed = report.TryFlush();
   if (!flushed.ok()) failure = IoFailureOf(flushed.code());
-  TFailureReportBuffer buffer;
+  FailureReportBuffer buffer;
   const std::string_view failure_report = FormatReportOf(failure, program, buffer);
   (void)out.Write(failure_report);
   if (report.failed() && !IsBrokenPipe(failure.code)) (void)errors.Write(failure_report);
@@ -95,7 +95,7 @@ int EndWithFailure(ReportStream& report, OutputChannel& out, OutputChannel& erro
 
 int RunSurvey(SurveyRoot root, OutputChannel& out, OutputChannel& errors) {
   // Found before the run, so that the failure report needs no memory.
-  TProgramNameBuffer name_buffer;
+  ProgramNameBuffer name_buffer;
   const std::string_view program = ProgramName(name_buffer);
   ReportStream report(out);
   try {
@@ -114,8 +114,8 @@ int RunSurvey(SurveyRoot root, OutputChannel& out, OutputChannel& errors) {
 void EndOutOfMemoryAtTerminate() noexcept {
   if (std::current_exception() != nullptr) std::abort();
   StandardStream out(StandardStreamKind::kOutput);
-  TProgramNameBuffer name_buffer;
-  TFailureReportBuffer buffer;
+  ProgramNameBuffer name_buffer;
+  FailureReportBuffer buffer;
   (void)out.Write(FormatReportOf(kOutOfMemory, ProgramName(name_buffer), buffer));
   std::_Exit(1);
 }

@@ -1,8 +1,8 @@
 // The implementations behind the line reader's two searches for line breaks,
-// FindLineBreak (line_reader.h) and the search back to the start of a line,
-// one per instruction set, each callable on its own: the tests hold every one
-// this processor can run against the same reference. The line reader uses
-// the fastest one this build has.
+// FindLineBreak and StartOfLine (line_break_search.h), one per instruction
+// set, each callable on its own: the tests hold every one this processor can
+// run against the same reference. The line reader uses the first one this
+// build has.
 #pragma once
 
 #include <string_view>
@@ -10,12 +10,8 @@
 
 namespace tokensurvey {
 
-// The contract of FindLineBreak: the first LF, CR or 26 in [begin, end), or
-// end.
+// The contracts of FindLineBreak and StartOfLine.
 using FindLineBreakFunction = const char* (*)(const char* begin, const char* end);
-
-// Where the line holding position p begins: just after the last LF or CR in
-// [begin, p), or begin when there is none.
 using StartOfLineFunction = const char* (*)(const char* begin, const char* p);
 
 struct LineBreakVariant {

@@ -11,9 +11,6 @@
 
 namespace tokensurvey {
 
-// The first byte in [begin, end) that is LF, CR or 26, or end.
-const char* FindLineBreak(const char* begin, const char* end);
-
 class LineReader {
  public:
   // buffer (capacity bytes) is the read buffer, reused from file to file.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/line_break_search.h"
 #include "platform/host_files.h"
 #include "support/temp_tree.h"
 

@@ -23,8 +23,8 @@ enum class StandardStreamKind { kOutput, kError };
 
 // The process's standard output or standard error, in binary mode. A reader
 // that goes away or a full disk shows up as a failed Write, never as a
-// signal. Making one allocates nothing, so the run can report running out
-// of memory at its very start.
+// signal, once SetUpProcess (process_setup.h) has run. Making one allocates
+// nothing, so the run can report running out of memory at its very start.
 class StandardStream final : public OutputChannel {
  public:
   explicit StandardStream(StandardStreamKind kind);

@@ -1,7 +1,5 @@
 #include "tokens/header_scan.h"
 
-#include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 
@@ -11,19 +9,8 @@
 namespace tokensurvey {
 namespace {
 
-constexpr std::array<std::string_view, 6> kKindNames = {"T_INV",  "T_NA",  "T_CMD",
-                                                        "T_OPER", "T_FUN", "T_FNA"};
-
 // Names shorter than this are padded with spaces, so short names line up.
 constexpr std::size_t kNameWidth = 15;
-
-bool HoldsKindName(std::string_view line) {
-  // std::any_of, not std::ranges::any_of: libc++ 14 (Debian 12's) lacks the
-  // ranges algorithms.
-  return std::any_of(kKindNames.begin(), kKindNames.end(), [line](std::string_view kind) {
-    return line.find(kind) != std::string_view::npos;
-  });
-}
 
 void WriteTokenRow(ReportStream& report, std::string_view name, TTokenMarks marks) {
   std::string piece;

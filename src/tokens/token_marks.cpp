@@ -1,37 +1,12 @@
 #include "tokens/token_marks.h"
 
-#include <array>
+#include <algorithm>
+#include <string>
+
+#include "tokens/token_vocabulary.h"
 
 namespace tokensurvey {
 namespace {
-
-struct MarkColumn {
-  TTokenMarks mark;
-  std::string_view set;
-  std::string_view clear;
-};
-
-constexpr std::array<MarkColumn, 6> kCommaColumns = {{
-    {tmCmd, "C,", " ,"},
-    {tmFun, "fP,", "  ,"},
-    {tmFna, "fN,", "  ,"},
-    {tmOper, "O,", " ,"},
-    {tmNa, "NT,", "  ,"},
-    {tmMx170, "1,", " ,"},
-}};
-
-struct KindMark {
-  std::string_view kind;
-  TTokenMarks mark;
-};
-
-constexpr std::array<KindMark, 5> kKindMarks = {{
-    {"T_CMD", tmCmd},
-    {"T_FUN", tmFun},
-    {"T_FNA", tmFna},
-    {"T_OPER", tmOper},
-    {"T_NA", tmNa},
-}};
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -39,21 +14,45 @@ bool Contains(std::string_view text, std::string_view part) {
 
 }  // namespace
 
+bool HoldsKindName(std::string_view line) {
+  // std::any_of, not std::ranges::any_of: libc++ 14 (Debian 12's) lacks the
+  // ranges algorithms.
+  return std::any_of(kVocabulary.begin(), kVocabulary.end(), [line](const VocabularyWord& word) {
+    return word.place == WordPlace::kLine && Contains(line, word.text);
+  });
+}
+
 TTokenMarks MarksForLine(std::string_view path, std::string_view line) {
   TTokenMarks marks = 0;
-  if (Contains(path, "MX170")) marks = tmMx170;
-  if (Contains(path, "MX470")) marks = tmMx470;  // replaces, does not add
-  for (const KindMark& kind : kKindMarks) {
-    if (Contains(line, kind.kind)) marks |= kind.mark;
+  TTokenMarks path_marks = 0;
+  TTokenMarks mark = 1;
+  for (const VocabularyWord& word : kVocabulary) {
+    if (!HasColumn(word)) continue;
+    if (word.place == WordPlace::kPath && Contains(path, word.text)) {
+      path_marks = mark;  // replaces, does not add
+    } else if (word.place == WordPlace::kLine && Contains(line, word.text)) {
+      marks |= mark;
+    }
+    mark = static_cast<TTokenMarks>(mark << 1U);
   }
-  return marks;
+  return marks | path_marks;
 }
 
 void WriteMarkColumns(ReportStream& report, TTokenMarks marks) {
-  for (const MarkColumn& column : kCommaColumns) {
-    report.Write((marks & column.mark) != 0 ? column.set : column.clear);
+  TTokenMarks mark = 1;
+  std::size_t column = 0;
+  for (const VocabularyWord& word : kVocabulary) {
+    if (!HasColumn(word)) continue;
+    const std::string_view text = (marks & mark) != 0 ? word.set : word.clear;
+    if (++column < kMarkColumnCount) {
+      report.Write(text);
+    } else {
+      std::string last(text);  // with the line end, as one piece
+      last += kLineEnd;
+      report.Write(last);
+    }
+    mark = static_cast<TTokenMarks>(mark << 1U);
   }
-  report.Write((marks & tmMx470) != 0 ? "4\r\n" : " \r\n");
 }
 
 }  // namespace tokensurvey

@@ -9,6 +9,10 @@
 
 namespace tokensurvey {
 
+// Whether line holds one of the kind names of token_vocabulary.h, one of the
+// three tests of a token line.
+bool HoldsKindName(std::string_view line);
+
 // The marks for one line of the header file at path (the report's form of
 // the path, directories included). A path holding both "MX170" and "MX470"
 // carries only tmMx470.

@@ -33,9 +33,30 @@ TEST(MarksForLineTest, KindNamesAndVariantPaths) {
       {"..\\Source\\MX170\\MX470\\a.h", "T_NA", tmMx470 | tmNa},  // MX470 replaces MX170
       {"..\\Source\\MX470\\MX170\\a.h", "", tmMx470},
       {"..\\Source\\mx170\\a.h", "", 0},
+      {"..\\Source\\T_CMD\\a.h", "MX170 MX470", 0},  // each text counts in its own place
   };
   for (const Case& c : cases)
     EXPECT_EQ(MarksForLine(c.path, c.line), c.marks) << c.path << " " << c.line;
+}
+
+TEST(HoldsKindNameTest, TheSixKindNamesAndNoPathText) {
+  struct Case {
+    std::string_view line;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"T_INV", true},
+      {"T_NA", true},
+      {"T_CMD", true},
+      {"T_OPER", true},
+      {"T_FUN", true},
+      {"T_FNA", true},
+      {"{ \"A\" MX170 }", false},
+      {"MX470", false},
+      {"T_IN T_OPE", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HoldsKindName(c.line), c.holds) << c.line;
 }
 
 TEST(WriteMarkColumnsTest, SevenPiecesSetOrClear) {

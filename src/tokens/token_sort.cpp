@@ -29,37 +29,37 @@ namespace tokensurvey {
 namespace {
 
 // A Fenwick tree of counts over slots 0..size-1; element 0 is unused.
-using TFenwick = std::vector<std::size_t>;
+using FenwickTree = std::vector<std::size_t>;
 
-TFenwick MakeFenwick(std::size_t size) {
-  TFenwick tree(size + 1, 0);
+FenwickTree MakeFenwick(std::size_t size) {
+  FenwickTree tree(size + 1, 0);
   return tree;
 }
 
 // A tree in which every slot holds 1, built in linear time.
-TFenwick MakeFenwickOfOnes(std::size_t size) {
-  TFenwick tree(size + 1);
+FenwickTree MakeFenwickOfOnes(std::size_t size) {
+  FenwickTree tree(size + 1);
   for (std::size_t k = 1; k <= size; ++k) tree[k] = k & (~k + 1);
   return tree;
 }
 
-void IncrementSlot(TFenwick& tree, std::size_t slot) {
+void IncrementSlot(FenwickTree& tree, std::size_t slot) {
   for (std::size_t k = slot + 1; k < tree.size(); k += k & (~k + 1)) ++tree[k];
 }
 
-void DecrementSlot(TFenwick& tree, std::size_t slot) {
+void DecrementSlot(FenwickTree& tree, std::size_t slot) {
   for (std::size_t k = slot + 1; k < tree.size(); k += k & (~k + 1)) --tree[k];
 }
 
 // Sum of the slots before `slot`.
-std::size_t SumBelow(const TFenwick& tree, std::size_t slot) {
+std::size_t SumBelow(const FenwickTree& tree, std::size_t slot) {
   std::size_t sum = 0;
   for (std::size_t k = slot; k > 0; k &= k - 1) sum += tree[k];
   return sum;
 }
 
 // The slot holding the one of rank `rank` (from 0) in a tree of 0s and 1s.
-std::size_t FindSlotOfRank(const TFenwick& tree, std::size_t rank) {
+std::size_t FindSlotOfRank(const FenwickTree& tree, std::size_t rank) {
   std::size_t pos = 0;
   for (std::size_t step = std::bit_floor(tree.size() - 1); step > 0; step >>= 1) {
     if (pos + step < tree.size() && tree[pos + step] <= rank) {
@@ -73,15 +73,15 @@ std::size_t FindSlotOfRank(const TFenwick& tree, std::size_t rank) {
 // A name for sorting, seen through a window of bytes held as numbers whose
 // order is the bytes' order, so that comparisons need not reach the name's
 // bytes, which lie scattered across the table.
-struct TKey {
-  std::uint64_t Window[2];
-  std::size_t Size;  // the name's size, but no more than one past the window
-  std::string_view Name;
-  std::size_t Index;
-  bool Repeat;  // once sorted: the name equals the one before it
+struct SortKey {
+  std::uint64_t window[2];
+  std::size_t size;  // the name's size, but no more than one past the window
+  std::string_view name;
+  std::size_t index;
+  bool repeat;  // once sorted: the name equals the one before it
 };
 
-constexpr std::size_t kWindowBytes = sizeof(TKey::Window);
+constexpr std::size_t kWindowBytes = sizeof(SortKey::window);
 
 // Eight bytes of the name from `offset`, big-endian, zero past its end.
 std::uint64_t LoadWord(std::string_view name, std::size_t offset) {
@@ -93,46 +93,48 @@ std::uint64_t LoadWord(std::string_view name, std::size_t offset) {
   return word;
 }
 
-void LoadWindow(TKey& key, std::size_t offset) {
-  key.Window[0] = LoadWord(key.Name, offset);
-  key.Window[1] = LoadWord(key.Name, offset + 8);
-  key.Size = std::min(key.Name.size(), offset + kWindowBytes + 1);
+void LoadWindow(SortKey& key, std::size_t offset) {
+  key.window[0] = LoadWord(key.name, offset);
+  key.window[1] = LoadWord(key.name, offset + 8);
+  key.size = std::min(key.name.size(), offset + kWindowBytes + 1);
 }
 
 // For names alike before the window. Where the windows are equal and a name
 // ends inside its window, the shorter name is a prefix of the other, so the
 // sizes decide; two names that both go on past it stay tied.
-bool WindowLess(const TKey& a, const TKey& b) {
-  if (a.Window[0] != b.Window[0]) return a.Window[0] < b.Window[0];
-  if (a.Window[1] != b.Window[1]) return a.Window[1] < b.Window[1];
-  return a.Size < b.Size;
+bool WindowLess(const SortKey& a, const SortKey& b) {
+  if (a.window[0] != b.window[0]) return a.window[0] < b.window[0];
+  if (a.window[1] != b.window[1]) return a.window[1] < b.window[1];
+  return a.size < b.size;
 }
 
-bool WindowEqual(const TKey& a, const TKey& b) { return !WindowLess(a, b) && !WindowLess(b, a); }
+bool WindowEqual(const SortKey& a, const SortKey& b) {
+  return !WindowLess(a, b) && !WindowLess(b, a);
+}
 
-// A stretch of keys whose names agree in their first `Offset` bytes.
-struct TTiedRun {
-  std::size_t Begin;
-  std::size_t End;
-  std::size_t Offset;
+// A stretch of keys whose names agree in their first `offset` bytes.
+struct TiedRun {
+  std::size_t begin;
+  std::size_t end;
+  std::size_t offset;
 };
 
 // Sorts a tied run by the window at its offset. Stretches that are still tied
 // and go on past the window are left in `tied` for the next window; the rest
 // hold equal names, marked as repeats.
-void SortRunByWindow(std::vector<TKey>& keys, const TTiedRun& run, std::vector<TTiedRun>& tied) {
-  const auto first = keys.begin() + static_cast<std::ptrdiff_t>(run.Begin);
-  const auto last = keys.begin() + static_cast<std::ptrdiff_t>(run.End);
-  for (auto key = first; key != last; ++key) LoadWindow(*key, run.Offset);
+void SortRunByWindow(std::vector<SortKey>& keys, const TiedRun& run, std::vector<TiedRun>& tied) {
+  const auto first = keys.begin() + static_cast<std::ptrdiff_t>(run.begin);
+  const auto last = keys.begin() + static_cast<std::ptrdiff_t>(run.end);
+  for (auto key = first; key != last; ++key) LoadWindow(*key, run.offset);
   std::sort(first, last, WindowLess);
-  const std::size_t next_offset = run.Offset + kWindowBytes;
-  for (std::size_t begin = run.Begin; begin < run.End;) {
+  const std::size_t next_offset = run.offset + kWindowBytes;
+  for (std::size_t begin = run.begin; begin < run.end;) {
     std::size_t end = begin + 1;
-    while (end < run.End && WindowEqual(keys[begin], keys[end])) ++end;
-    if (end - begin > 1 && keys[begin].Size > next_offset) {
+    while (end < run.end && WindowEqual(keys[begin], keys[end])) ++end;
+    if (end - begin > 1 && keys[begin].size > next_offset) {
       tied.push_back({begin, end, next_offset});
     } else {
-      for (std::size_t k = begin + 1; k < end; ++k) keys[k].Repeat = true;
+      for (std::size_t k = begin + 1; k < end; ++k) keys[k].repeat = true;
     }
     begin = end;
   }
@@ -141,10 +143,10 @@ void SortRunByWindow(std::vector<TKey>& keys, const TTiedRun& run, std::vector<T
 // Sorts keys by name one window at a time, so that a long common prefix costs
 // a pass per window rather than slow comparisons. A list of pending runs, not
 // recursion, keeps very long equal names from exhausting the stack.
-void SortKeysByName(std::vector<TKey>& keys) {
-  std::vector<TTiedRun> tied = {{0, keys.size(), 0}};
+void SortKeysByName(std::vector<SortKey>& keys) {
+  std::vector<TiedRun> tied = {{0, keys.size(), 0}};
   while (!tied.empty()) {
-    const TTiedRun run = tied.back();
+    const TiedRun run = tied.back();
     tied.pop_back();
     SortRunByWindow(keys, run, tied);
   }
@@ -154,15 +156,15 @@ void SortKeysByName(std::vector<TKey>& keys) {
 // smaller names have lower ones.
 std::vector<std::size_t> RankNames(std::span<const std::string_view> names,
                                    std::size_t& distinct_count) {
-  std::vector<TKey> keys(names.size());
+  std::vector<SortKey> keys(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) keys[i] = {{0, 0}, 0, names[i], i, false};
   SortKeysByName(keys);
 
   std::vector<std::size_t> ranks(names.size());
   distinct_count = 0;
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (k > 0 && !keys[k].Repeat) ++distinct_count;
-    ranks[keys[k].Index] = distinct_count;
+    if (k > 0 && !keys[k].repeat) ++distinct_count;
+    ranks[keys[k].index] = distinct_count;
   }
   if (!keys.empty()) ++distinct_count;
   return ranks;
@@ -189,7 +191,7 @@ std::vector<std::size_t> OrderByRank(const std::vector<std::size_t>& ranks,
 // For each entry, how many smaller names lie before it in the table.
 std::vector<std::size_t> CountSmallerBefore(const std::vector<std::size_t>& ranks,
                                             std::size_t distinct_count) {
-  TFenwick seen = MakeFenwick(distinct_count);
+  FenwickTree seen = MakeFenwick(distinct_count);
   std::vector<std::size_t> smaller(ranks.size());
   for (std::size_t p = 0; p < ranks.size(); ++p) {
     smaller[p] = SumBelow(seen, ranks[p]);
@@ -218,7 +220,7 @@ std::vector<std::size_t> FindTurns(std::span<const std::size_t> copies,
 // L downwards places each copy among the slots still free.
 void ArrangeCopies(std::span<std::size_t> copies, const std::vector<std::size_t>& turns) {
   const std::size_t count = copies.size();
-  TFenwick free = MakeFenwickOfOnes(count);
+  FenwickTree free = MakeFenwickOfOnes(count);
   std::vector<std::size_t> arranged(count);
   std::size_t head = 0;  // where the run's first copy sits, as a rank among the free slots
   for (std::size_t l = count; l >= 1; --l) {

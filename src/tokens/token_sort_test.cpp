@@ -19,17 +19,17 @@ namespace {
 
 using testing::ExchangeSort;
 
-struct TTagged {
+struct Tagged {
   std::string_view Name;
-  std::size_t Index;
+  std::size_t index;
 };
 
 std::vector<std::size_t> ReferenceOrder(const std::vector<std::string_view>& names) {
-  std::vector<TTagged> tagged;
+  std::vector<Tagged> tagged;
   for (std::size_t i = 0; i < names.size(); ++i) tagged.push_back({names[i], i});
   ExchangeSort(tagged);
   std::vector<std::size_t> order;
-  for (const TTagged& entry : tagged) order.push_back(entry.Index);
+  for (const Tagged& entry : tagged) order.push_back(entry.index);
   return order;
 }
 
@@ -67,14 +67,14 @@ std::string OnStem(std::string_view tail, std::size_t length = kStem.size()) {
   return std::string(kStem.substr(0, length)) + std::string(tail);
 }
 
-struct TExample {
-  const char* Title;
-  std::vector<std::string> Found;
-  std::vector<std::size_t> Expected;  // original indices, in sorted order
+struct Example {
+  const char* title;
+  std::vector<std::string> found;
+  std::vector<std::size_t> expected;  // original indices, in sorted order
 };
 
 TEST(SortTokensTest, OrdersHandWorkedExamples) {
-  const TExample examples[] = {
+  const Example examples[] = {
       {"empty table", {}, {}},
       {"one entry", {"A"}, {0}},
       {"two copies before a smaller name turn once", {"B", "B", "A"}, {2, 1, 0}},
@@ -98,18 +98,18 @@ TEST(SortTokensTest, OrdersHandWorkedExamples) {
         std::string(1000000, 'x')},
        {1, 3, 2, 0}},
   };
-  for (const TExample& example : examples) {
-    SCOPED_TRACE(example.Title);
-    const std::vector<std::string_view> names = ViewsOf(example.Found);
-    EXPECT_EQ(ReferenceOrder(names), example.Expected);
-    EXPECT_EQ(SortedOrder(names), example.Expected);
+  for (const Example& example : examples) {
+    SCOPED_TRACE(example.title);
+    const std::vector<std::string_view> names = ViewsOf(example.found);
+    EXPECT_EQ(ReferenceOrder(names), example.expected);
+    EXPECT_EQ(SortedOrder(names), example.expected);
 
-    TTokenTable table = MakeIndexedTable(example.Found);
+    TTokenTable table = MakeIndexedTable(example.found);
     SortTokens(table);
-    ASSERT_EQ(table.size(), example.Expected.size());
+    ASSERT_EQ(table.size(), example.expected.size());
     for (std::size_t k = 0; k < table.size(); ++k) {
-      EXPECT_EQ(std::size_t{table[k].Marks}, example.Expected[k]);
-      EXPECT_EQ(table[k].Name, example.Found[example.Expected[k]]);
+      EXPECT_EQ(std::size_t{table[k].Marks}, example.expected[k]);
+      EXPECT_EQ(table[k].Name, example.found[example.expected[k]]);
     }
   }
 }
@@ -140,14 +140,14 @@ std::string FindDisagreement(const std::vector<std::string>& alphabet, std::size
   return "";
 }
 
-struct TAlphabetCase {
-  const char* Title;
-  std::vector<std::string> Alphabet;
-  std::size_t MaxLength;
+struct AlphabetCase {
+  const char* title;
+  std::vector<std::string> alphabet;
+  std::size_t max_length;
 };
 
 TEST(SortTokensTest, MatchesExchangeSortOnEveryShortTable) {
-  const TAlphabetCase cases[] = {
+  const AlphabetCase cases[] = {
       {"two names", {"A", "B"}, 16},
       {"three names", {"A", "B", "C"}, 11},
       {"four names", {"", "A", "AB", "B"}, 9},
@@ -156,9 +156,9 @@ TEST(SortTokensTest, MatchesExchangeSortOnEveryShortTable) {
        {OnStem("", 8), OnStem({"\0", 1}, 8), OnStem(""), OnStem("A"), OnStem("B")},
        7},
   };
-  for (const TAlphabetCase& c : cases) {
-    SCOPED_TRACE(c.Title);
-    EXPECT_EQ(FindDisagreement(c.Alphabet, c.MaxLength), "");
+  for (const AlphabetCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(FindDisagreement(c.alphabet, c.max_length), "");
   }
 }
 
@@ -181,25 +181,25 @@ std::vector<std::string> MakeRandomNames(std::size_t count, std::size_t distinct
   return names;
 }
 
-struct TRandomCase {
-  std::size_t Count;
-  std::size_t Distinct;
-  std::size_t StemLength;
-  unsigned Seed;
+struct RandomCase {
+  std::size_t count;
+  std::size_t distinct;
+  std::size_t stem_length;
+  unsigned seed;
 };
 
 TEST(SortTokensTest, MatchesExchangeSortOnRandomTables) {
-  const TRandomCase cases[] = {
+  const RandomCase cases[] = {
       {1000, 1, 0, 1},      {1000, 2, 0, 2},     {3000, 3, 0, 3},      {3000, 10, 0, 4},
       {3000, 100, 0, 5},    {3000, 3000, 0, 6},  {5000, 40, 0, 7},     {5000, 700, 0, 8},
       {3000, 20, 24, 9},    {3000, 300, 24, 10}, {5000, 2000, 24, 11}, {12000, 6, 0, 12},
       {12000, 300, 24, 13}, {3000, 200, 40, 17},
   };
-  for (const TRandomCase& c : cases) {
+  for (const RandomCase& c : cases) {
     SCOPED_TRACE(::testing::Message()
-                 << c.Count << " names, " << c.Distinct << " distinct, seed " << c.Seed);
+                 << c.count << " names, " << c.distinct << " distinct, seed " << c.seed);
     const std::vector<std::string> found =
-        MakeRandomNames(c.Count, c.Distinct, c.StemLength, c.Seed);
+        MakeRandomNames(c.count, c.distinct, c.stem_length, c.seed);
     const std::vector<std::string_view> names = ViewsOf(found);
     EXPECT_EQ(SortedOrder(names), ReferenceOrder(names));
   }

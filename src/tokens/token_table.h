@@ -6,18 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "tokens/token_vocabulary.h"
+
 namespace tokensurvey {
 
 // The seven marks of a token, one bit each. The bit order is the order of the
-// mark columns in a report row.
+// mark columns in a report row, which token_vocabulary.h fixes.
 using TTokenMarks = std::uint8_t;
-inline constexpr TTokenMarks tmCmd = 1U << 0;    // line holds "T_CMD"
-inline constexpr TTokenMarks tmFun = 1U << 1;    // line holds "T_FUN"
-inline constexpr TTokenMarks tmFna = 1U << 2;    // line holds "T_FNA"
-inline constexpr TTokenMarks tmOper = 1U << 3;   // line holds "T_OPER"
-inline constexpr TTokenMarks tmNa = 1U << 4;     // line holds "T_NA"
-inline constexpr TTokenMarks tmMx170 = 1U << 5;  // file path holds "MX170"
-inline constexpr TTokenMarks tmMx470 = 1U << 6;  // file path holds "MX470"
+inline constexpr TTokenMarks tmCmd = MarkOfWord("T_CMD");
+inline constexpr TTokenMarks tmFun = MarkOfWord("T_FUN");
+inline constexpr TTokenMarks tmFna = MarkOfWord("T_FNA");
+inline constexpr TTokenMarks tmOper = MarkOfWord("T_OPER");
+inline constexpr TTokenMarks tmNa = MarkOfWord("T_NA");
+inline constexpr TTokenMarks tmMx170 = MarkOfWord("MX170");
+inline constexpr TTokenMarks tmMx470 = MarkOfWord("MX470");
 
 struct TTokenEntry {
   std::string Name;  // as cut from the line; may be empty

@@ -29,7 +29,7 @@ TEST(PosixFailureInfoTest, FailureTextForErrorNumbers) {
       {ENOMEM, "I/O error 12"},
   };
   for (const Case& c : cases) {
-    TFailureTextBuffer buffer;
+    FailureTextBuffer buffer;
     EXPECT_EQ(IoFailureText(c.code, buffer), c.text) << c.code;
   }
 }

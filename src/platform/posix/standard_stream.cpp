@@ -1,9 +1,7 @@
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "platform/output_channel.h"
 
@@ -22,28 +20,10 @@ bool WaitUntilWritable(int fd) {
   }
 }
 
-// With a standard stream closed, the next file opened would take its number
-// and report bytes would be written into it. Hold the number with a
-// read-only descriptor instead, so every write fails as it should.
-void HoldIfClosed(int fd) {
-  if (fcntl(fd, F_GETFD) >= 0) return;
-  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (null >= 0 && null != fd) {
-    dup2(null, fd);
-    close(null);
-  }
-}
-
 }  // namespace
 
 StandardStream::StandardStream(StandardStreamKind kind)
     : handle_(kind == StandardStreamKind::kOutput ? STDOUT_FILENO : STDERR_FILENO) {
-  // A reader that quits early must give a write error, not kill the run;
-  // so must a write past a file size limit ("ulimit -f"), which fails with
-  // EFBIG once its signal is ignored.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  HoldIfClosed(static_cast<int>(handle_));
   console_ = isatty(static_cast<int>(handle_)) != 0;
 }
 

@@ -28,7 +28,7 @@ TEST(WindowsFailureInfoTest, FailureTextForWindowsErrorNumbers) {
       {-1, "I/O error -1"},
   };
   for (const Case& c : cases) {
-    TFailureTextBuffer buffer;
+    FailureTextBuffer buffer;
     EXPECT_EQ(IoFailureText(c.code, buffer), c.text) << c.code;
   }
 }
