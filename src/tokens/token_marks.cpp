@@ -39,12 +39,12 @@ bool Contains(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-TTokenMarks MarksForLine(std::string_view path, std::string_view line) {
+TTokenMarks MarksForLine(std::string_view path, const SourceLine& line) {
   TTokenMarks marks = 0;
   if (Contains(path, "MX170")) marks = tmMx170;
   if (Contains(path, "MX470")) marks = tmMx470;  // replaces, does not add
   for (const KindMark& kind : kKindMarks) {
-    if (Contains(line, kind.kind)) marks |= kind.mark;
+    if (line.Holds(kind.kind)) marks |= kind.mark;
   }
   return marks;
 }
