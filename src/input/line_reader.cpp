@@ -197,7 +197,7 @@ bool LineReader::ReadLineHolding(std::string_view text, SourceLine* line) {
         *line = ReadLine();
       } else {
         ScanKnownLine(OffsetOf(start));
-        *line = SourceLine(*this, known_size_);
+        *line = SourceLine(*known_, known_size_);
       }
       return true;
     }
@@ -214,7 +214,7 @@ bool LineReader::ReadLineHolding(std::string_view text, SourceLine* line) {
       return true;
     }
     if (SearchOn(text, start)) {
-      *line = SourceLine(*this, known_size_);
+      *line = SourceLine(*known_, known_size_);
       return true;
     }
   }
@@ -268,6 +268,7 @@ char* LineReader::SpareBlock() {
 // what the handler will ask of it. The part before the block was passed
 // over already and is read again; the reader is left after the line.
 void LineReader::ScanKnownLine(std::uint64_t start) {
+  if (!known_) known_.emplace(*this);
   known_start_ = start;
   known_size_ = 0;
   found_.assign(texts_.size(), TextFound{});
@@ -331,7 +332,7 @@ void LineReader::Record(std::size_t text, std::uint64_t offset) {
   }
 }
 
-std::uint64_t LineReader::Find(std::string_view text, std::uint64_t from) const {
+std::uint64_t LineReader::FindKnown(std::string_view text, std::uint64_t from) const {
   const auto known = std::find(texts_.begin(), texts_.end(), text);
   if (known == texts_.end()) throw std::logic_error("a line was not scanned for this text");
   const TextFound& found = found_[static_cast<std::size_t>(known - texts_.begin())];
@@ -340,7 +341,7 @@ std::uint64_t LineReader::Find(std::string_view text, std::uint64_t from) const 
   throw std::logic_error("a line knows only the first two occurrences of a text");
 }
 
-void LineReader::WriteRange(ReportStream& report, LineRange range) const {
+void LineReader::WriteKnownRange(ReportStream& report, LineRange range) const {
   std::uint64_t at = known_start_ + range.offset;
   for (std::uint64_t left = range.size; left > 0;) {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), left));
@@ -351,7 +352,7 @@ void LineReader::WriteRange(ReportStream& report, LineRange range) const {
   }
 }
 
-std::string LineReader::CopyRange(LineRange range) const {
+std::string LineReader::CopyKnownRange(LineRange range) const {
   std::string bytes;
   if (range.size > bytes.max_size()) throw std::bad_alloc();
   bytes.resize(static_cast<std::size_t>(range.size));

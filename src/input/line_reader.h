@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ enum class LongLines {
   kHold,
 };
 
-class LineReader final : private KnownLine {
+class LineReader {
  public:
   // buffer is the read block, reused from file to file. texts are what the
   // handler of the lines looks for in them (SourceLine::Find).
@@ -70,9 +71,28 @@ class LineReader final : private KnownLine {
   void Record(std::size_t text, std::uint64_t offset);
   char* SpareBlock();
 
-  std::uint64_t Find(std::string_view text, std::uint64_t from) const override;
-  void WriteRange(ReportStream& report, LineRange range) const override;
-  std::string CopyRange(LineRange range) const override;
+  std::uint64_t FindKnown(std::string_view text, std::uint64_t from) const;
+  void WriteKnownRange(ReportStream& report, LineRange range) const;
+  std::string CopyKnownRange(LineRange range) const;
+
+  // What a SourceLine asks of the line last yielded that is not held. An
+  // object of its own, not the reader, made at the first such line: a file
+  // without one makes no object with virtual functions (whose checks under
+  // UBSan need descriptors of their own).
+  class KnownBytes final : public KnownLine {
+   public:
+    explicit KnownBytes(const LineReader& reader) : reader_(reader) {}
+    std::uint64_t Find(std::string_view text, std::uint64_t from) const override {
+      return reader_.FindKnown(text, from);
+    }
+    void WriteRange(ReportStream& report, LineRange range) const override {
+      reader_.WriteKnownRange(report, range);
+    }
+    std::string CopyRange(LineRange range) const override { return reader_.CopyKnownRange(range); }
+
+   private:
+    const LineReader& reader_;
+  };
 
   SourceFile& file_;
   std::span<char> buffer_;
@@ -95,6 +115,7 @@ class LineReader final : private KnownLine {
   std::size_t longest_text_ = 0;
   // Where the bytes of a line are read again; made at its first use.
   std::unique_ptr<char[]> spare_;
+  std::optional<KnownBytes> known_;
 };
 
 }  // namespace tokensurvey
