@@ -196,8 +196,7 @@ bool LineReader::ReadLineHolding(std::string_view text, SourceLine* line) {
         next_ = start;
         *line = ReadLine();
       } else {
-        ScanKnownLine(OffsetOf(start));
-        *line = SourceLine(*known_, known_size_);
+        *line = ScanKnownLine(OffsetOf(start));
       }
       return true;
     }
@@ -213,19 +212,19 @@ bool LineReader::ReadLineHolding(std::string_view text, SourceLine* line) {
       *line = rest;
       return true;
     }
-    if (SearchOn(text, start)) {
-      *line = SourceLine(*known_, known_size_);
-      return true;
-    }
+    if (SearchOn(text, start, line)) return true;
   }
   return false;
 }
 
 bool LineReader::HoldLongLines() {
-  if (long_lines_ == LongLines::kReadAgain) {
-    CheckIo(file_.RereadableSize(&rereadable_size_));
-    // Asked once a file: what the file is does not change while it is open.
-    if (rereadable_size_ == 0) long_lines_ = LongLines::kHold;
+  // Asked once a file: whether it can be read again does not change while
+  // it is open.
+  if (long_lines_ == LongLines::kReadAgain && !asked_whether_rereadable_) {
+    std::uint64_t size = 0;
+    CheckIo(file_.RereadableSize(&size));
+    if (size == 0) long_lines_ = LongLines::kHold;
+    asked_whether_rereadable_ = true;
   }
   return long_lines_ == LongLines::kHold;
 }
@@ -234,7 +233,7 @@ bool LineReader::HoldLongLines() {
 // the bytes that text could begin in before the block's end are kept while
 // the next blocks are searched; true when the line turns out to hold text,
 // which is then scanned as a line that is not held.
-bool LineReader::SearchOn(std::string_view text, const char* start) {
+bool LineReader::SearchOn(std::string_view text, const char* start, SourceLine* line) {
   const std::uint64_t line_start = OffsetOf(start);
   const std::size_t keep = text.size() - 1;
   std::string tail(end_ - std::min(keep, static_cast<std::size_t>(end_ - start)), end_);
@@ -246,7 +245,7 @@ bool LineReader::SearchOn(std::string_view text, const char* start) {
     seam.append(block, std::min(keep, part));
     if (seam.find(text) != std::string::npos ||
         FindTextOrStop(block, stop, text, kEndOfFile) != stop) {
-      ScanKnownLine(line_start);
+      *line = ScanKnownLine(line_start);
       return true;
     }
     if (stop != end_) {
@@ -266,9 +265,27 @@ char* LineReader::SpareBlock() {
 
 // One forward scan over the line from file offset start to its end, for
 // what the handler will ask of it. The part before the block was passed
-// over already and is read again; the reader is left after the line.
-void LineReader::ScanKnownLine(std::uint64_t start) {
-  if (!known_) known_.emplace(*this);
+// over already and is read again; the reader is left after the line. A file
+// whose size changed meanwhile is being written: its bytes may not stay
+// where they were, so the line is held after all, read again whole.
+SourceLine LineReader::ScanKnownLine(std::uint64_t start) {
+  std::uint64_t size_before = 0;
+  CheckIo(file_.RereadableSize(&size_before));
+  GatherLine(start);
+  std::uint64_t size_after = 0;
+  CheckIo(file_.RereadableSize(&size_after));
+  if (size_after == size_before) {
+    if (!known_) known_.emplace(*this);
+    return SourceLine(*known_, known_size_);
+  }
+  if (known_size_ > CurrentLine.max_size()) throw std::bad_alloc();
+  CurrentLine.resize(static_cast<std::size_t>(known_size_));
+  if (!CurrentLine.empty())
+    CheckIo(file_.ReadAt(known_start_, CurrentLine.data(), CurrentLine.size()));
+  return SourceLine(CurrentLine);
+}
+
+void LineReader::GatherLine(std::uint64_t start) {
   known_start_ = start;
   known_size_ = 0;
   found_.assign(texts_.size(), TextFound{});

@@ -65,8 +65,9 @@ class LineReader {
   void PassBreak(const char* stop);
   std::uint64_t OffsetOf(const char* p) const;
   bool HoldLongLines();
-  bool SearchOn(std::string_view text, const char* start);
-  void ScanKnownLine(std::uint64_t start);
+  bool SearchOn(std::string_view text, const char* start, SourceLine* line);
+  SourceLine ScanKnownLine(std::uint64_t start);
+  void GatherLine(std::uint64_t start);
   void Gather(const char* begin, const char* end);
   void Record(std::size_t text, std::uint64_t offset);
   char* SpareBlock();
@@ -101,7 +102,7 @@ class LineReader {
   std::uint64_t block_offset_ = 0;  // the file offset of the block's first byte
   std::span<const std::string_view> texts_;
   LongLines long_lines_;
-  std::uint64_t rereadable_size_ = 0;  // as RereadableSize last gave it
+  bool asked_whether_rereadable_ = false;
   // Holds a line that runs across the end of the buffer, where such lines
   // are held; lines inside the buffer are handed out where they lie.
   std::string CurrentLine;
