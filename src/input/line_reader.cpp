@@ -276,13 +276,14 @@ SourceLine LineReader::ScanKnownLine(std::uint64_t start) {
   CheckIo(file_.RereadableSize(&size_after));
   if (size_after == size_before) {
     if (!known_) known_.emplace(*this);
-    return SourceLine(*known_, known_size_);
+    return {*known_, known_size_};
   }
   if (known_size_ > CurrentLine.max_size()) throw std::bad_alloc();
   CurrentLine.resize(static_cast<std::size_t>(known_size_));
-  if (!CurrentLine.empty())
+  if (!CurrentLine.empty()) {
     CheckIo(file_.ReadAt(known_start_, CurrentLine.data(), CurrentLine.size()));
-  return SourceLine(CurrentLine);
+  }
+  return std::string_view(CurrentLine);
 }
 
 void LineReader::GatherLine(std::uint64_t start) {
@@ -321,6 +322,7 @@ void LineReader::Gather(const char* begin, const char* end) {
   joined.append(begin, std::min(keep, bytes.size()));
   for (std::size_t i = 0; i < texts_.size(); ++i) {
     const std::string_view text = texts_[i];
+    if (found_[i].second != kNotInLine) continue;  // all a handler asks of it is known
     for (std::size_t s = joined.find(text); s != std::string::npos && s < seam_.size();
          s = joined.find(text, s + 1)) {
       if (s + text.size() > seam_.size()) Record(i, at - seam_.size() + s);
@@ -373,8 +375,9 @@ std::string LineReader::CopyKnownRange(LineRange range) const {
   std::string bytes;
   if (range.size > bytes.max_size()) throw std::bad_alloc();
   bytes.resize(static_cast<std::size_t>(range.size));
-  if (!bytes.empty())
+  if (!bytes.empty()) {
     CheckIo(file_.ReadAt(known_start_ + range.offset, bytes.data(), bytes.size()));
+  }
   return bytes;
 }
 
