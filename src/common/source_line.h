@@ -36,7 +36,7 @@ class KnownLine {
 class SourceLine {
  public:
   // A line held in memory (implicit, so that a string works as a line).
-  SourceLine(std::string_view held = {}) : held_(held) {}  // NOLINT(google-explicit-constructor)
+  SourceLine(std::string_view held = {}) : held_(held) {}
   SourceLine(const KnownLine& known, std::uint64_t size) : known_(&known), size_(size) {}
 
   std::uint64_t size() const { return known_ == nullptr ? held_.size() : size_; }
