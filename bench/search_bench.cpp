@@ -5,7 +5,10 @@
 // kind (the portable searches with the memchr line breaks, as a host without
 // SSE2 runs them). Variants take turns,
 // round after round; prints the medians and the median of each round's pass
-// against the AVX2 pass of the same round; checks nothing.
+// against the AVX2 pass of the same round. The last row, "tool", is the
+// tool's own file pass over the file (ScanFileList and its line reader, with
+// the searches this build and processor choose), timed in the same rounds;
+// checks nothing.
 //
 // Usage: tokensurvey_search_bench FILE [ROUNDS]
 #include <algorithm>
@@ -18,14 +21,17 @@
 #include <string_view>
 #include <vector>
 
+#include "common/report_stream.h"
 #include "common/text_search_variants.h"
+#include "input/file_list.h"
+#include "input/file_pass.h"
 #include "input/line_break_variants.h"
 #include "platform/host_files.h"
+#include "platform/output_channel.h"
 
 namespace tokensurvey {
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
 constexpr std::string_view kText = "checkstring";
 constexpr char kEndOfFile = 26;
 
@@ -100,6 +106,38 @@ PassFigures TimePass(const std::string& path, const Pairing& pairing, std::span<
   return figures;
 }
 
+// The report of the timed passes goes nowhere.
+class NoOutput final : public OutputChannel {
+ public:
+  bool IsConsole() const override { return false; }
+  Status Write(std::string_view) override { return Status::Ok(); }
+};
+
+// One pass over the file as the tool makes it, counting the lines its C
+// scan is handed.
+PassFigures TimeToolPass(const std::string& path) {
+  PassFigures figures;
+  const Clock::time_point start = Clock::now();
+  NoOutput out;
+  ReportStream report(out);
+  ScanState state(report);
+  HostFiles host;
+  FileList list;
+  list.Append(path, path);
+  const LineHandler counting{
+      kText, {kText}, [&figures](ScanState&, std::string_view, const SourceLine&) {
+        ++figures.lines_found;
+      }};
+  ScanFileList(host, list, state, counting);
+  figures.wall_seconds = SecondsSince(start);
+  std::uint64_t size = 0;
+  SourceFile file;
+  if (host.OpenFile(path, &file).ok() && file.RereadableSize(&size).ok()) {
+    figures.bytes = static_cast<std::size_t>(size);
+  }
+  return figures;
+}
+
 // Each search with the line breaks a host runs it with: a host that has
 // none of the searches before it in the preference order (SearchVariants)
 // has the line breaks of the first search from it on that has line breaks
@@ -147,14 +185,16 @@ int Run(const std::string& path, int rounds) {
   // then takes as little of a pass as it can, and the passes differ most by
   // their searches.
   constexpr std::size_t kPage = 4096;
-  std::vector<char> storage(kBlockSize + kPage);
+  std::vector<char> storage(kReadBlockSize + kPage);
   void* aligned = storage.data();
   std::size_t space = storage.size();
-  std::align(kPage, kBlockSize, aligned, space);
-  const std::span<char> buffer(static_cast<char*>(aligned), kBlockSize);
+  std::align(kPage, kReadBlockSize, aligned, space);
+  const std::span<char> buffer(static_cast<char*>(aligned), kReadBlockSize);
   std::vector<std::vector<double>> walls(runnable.size());
   std::vector<std::vector<double>> searches(runnable.size());
   std::vector<PassFigures> last(runnable.size());
+  std::vector<double> tool_walls;
+  PassFigures tool_last;
   for (int round = 0; round <= rounds; ++round) {  // round 0 warms up
     for (std::size_t i = 0; i < runnable.size(); ++i) {
       last[i] = TimePass(path, runnable[i], buffer);
@@ -162,6 +202,8 @@ int Run(const std::string& path, int rounds) {
       walls[i].push_back(last[i].wall_seconds);
       searches[i].push_back(last[i].search_seconds);
     }
+    tool_last = TimeToolPass(path);
+    if (round != 0) tool_walls.push_back(tool_last.wall_seconds);
   }
   // Each round's pass against the AVX2 pass of the same round, so that a
   // slow moment of the machine weighs on both sides of the ratio.
@@ -179,6 +221,16 @@ int Run(const std::string& path, int rounds) {
     std::printf("%-9s %12.0f %14.0f %12s %12zu\n", std::string(runnable[i].search.name).c_str(),
                 mib / Median(walls[i]), mib / Median(searches[i]), paired, last[i].lines_found);
   }
+  const double tool_mib = static_cast<double>(tool_last.bytes) / (1024.0 * 1024.0);
+  char paired[16] = "-";
+  if (against_avx2) {
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < tool_walls.size(); ++r)
+      ratios.push_back(walls[0][r] / tool_walls[r]);
+    std::snprintf(paired, sizeof paired, "%.2f", Median(ratios));
+  }
+  std::printf("%-9s %12.0f %14s %12s %12zu\n", "tool", tool_mib / Median(tool_walls), "-", paired,
+              tool_last.lines_found);
   return 0;
 }
 

@@ -3,7 +3,8 @@
 // from the rules in README.md rather than from the code (here, and in
 // tests/support for the mark columns and the exchange sort): lines, header
 // rows, the sorted listing and the C keywords must all come out exactly as
-// the reference says, with every buffer size.
+// the reference says, with every buffer size: lines longer than the buffer
+// both read again where written and held.
 //
 // The input's first byte picks how it is read: bits 0-1 the header's variant
 // in its path, bit 2 a console (piece by piece) or a redirected report, bits
@@ -15,8 +16,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "checks/c_file_scan.h"
@@ -189,76 +192,63 @@ void WriteInput(std::string_view bytes) {
 }
 
 // Read buffers of the given size. The largest is made once: fresh blocks of
-// 256 KiB for every input would cost more than the input's checks.
-char* Buffer(std::size_t capacity) {
-  static std::vector<char> large(256 * 1024);
+// the pass's size for every input would cost more than the input's checks.
+std::span<char> Buffer(std::size_t capacity) {
+  static std::vector<char> large(kReadBlockSize);
   static std::vector<char> small;
-  if (capacity == large.size()) return large.data();
+  if (capacity == large.size()) return large;
   small.resize(capacity);
-  return small.data();
+  return small;
 }
 
 std::vector<std::string> ReadLines(std::size_t capacity) {
   HostFiles host;
   SourceFile file;
   Require(host.OpenFile(InputPath(), &file).ok(), "cannot open the input file");
-  LineReader reader(file, Buffer(capacity), capacity);
+  LineReader reader(file, Buffer(capacity), {});
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
   return lines;
 }
 
-std::vector<std::string> ReadLinesHolding(std::size_t capacity, std::string_view text) {
+std::vector<std::string> ReadLinesHolding(std::size_t capacity, std::string_view text,
+                                          LongLines long_lines) {
   HostFiles host;
   SourceFile file;
   Require(host.OpenFile(InputPath(), &file).ok(), "cannot open the input file");
-  LineReader reader(file, Buffer(capacity), capacity);
+  LineReader reader(file, Buffer(capacity), {}, long_lines);
   std::vector<std::string> lines;
-  std::string_view line;
-  while (reader.ReadLineHolding(text, &line)) lines.emplace_back(line);
+  SourceLine line;
+  while (reader.ReadLineHolding(text, &line)) lines.push_back(line.Copy(line.Whole()));
   Require(reader.AtEnd(), "ReadLineHolding stopped before the end of the file");
   return lines;
 }
 
-// The header scan of the file under each path in turn, as the file pass
-// runs it, with its own read buffer of the given size or the pass's.
+// The header scan of the file under each path in turn, as the tool runs it,
+// in read blocks of the given size; lines longer than a block are read
+// again where written, or held.
 std::string ScanHeaders(const std::vector<std::string>& paths, bool console, std::size_t capacity,
-                        TTokenTable* table) {
+                        LongLines long_lines, TTokenTable* table) {
   StringChannel out(console);
   ReportStream report(out);
-  ScanState state{report};
-  auto handler = [table](ScanState& scan, std::string_view path, std::string_view line) {
-    HandleHeaderLine(scan, *table, path, line);
-  };
-  if (capacity == 0) {
-    FileList list;
-    for (const std::string& path : paths) list.Append(path, InputPath());
-    HostFiles host;
-    ScanFileList(host, list, state, kTokenLineMark, handler);
-  } else {
-    for (const std::string& path : paths) {
-      HostFiles host;
-      SourceFile file;
-      Require(host.OpenFile(InputPath(), &file).ok(), "cannot open the input file");
-      state.FileHeaderWritten = false;
-      LineReader reader(file, Buffer(capacity), capacity);
-      std::string_view line;
-      while (reader.ReadLineHolding(kTokenLineMark, &line)) handler(state, path, line);
-      if (state.FileHeaderWritten) report.Write(kLineEnd);
-    }
-  }
+  ScanState state(report);
+  FileList list;
+  for (const std::string& path : paths) list.Append(path, InputPath());
+  HostFiles host;
+  ScanFileList(host, list, state, HeaderLineHandler(*table), capacity, long_lines);
   report.Flush();
   return out.bytes();
 }
 
-std::string ScanCFile(std::string_view path, bool console) {
+std::string ScanCFile(std::string_view path, bool console, std::size_t capacity,
+                      LongLines long_lines) {
   StringChannel out(console);
   ReportStream report(out);
-  ScanState state{report};
+  ScanState state(report);
   FileList list;
   list.Append(path, InputPath());
   HostFiles host;
-  ScanFileList(host, list, state, kCheckstringWord, HandleCLine);
+  ScanFileList(host, list, state, CLineHandler(), capacity, long_lines);
   report.Flush();
   return out.bytes();
 }
@@ -270,6 +260,16 @@ std::string ListTable(TTokenTable table) {
   ListSortedTokens(report, table);
   report.Flush();
   return out.bytes();
+}
+
+constexpr LongLines kBothWays[] = {LongLines::kReadAgain, LongLines::kHold};
+
+// The tool's reading, and with small blocks each way of reading a line
+// longer than the block.
+std::vector<std::pair<std::size_t, LongLines>> Readings(std::size_t small) {
+  return {{kReadBlockSize, LongLines::kReadAgain},
+          {small, LongLines::kReadAgain},
+          {small, LongLines::kHold}};
 }
 
 constexpr const char* kHeaderPaths[] = {
@@ -296,24 +296,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& line : lines) {
     Require(line.find_first_of("\r\n") == std::string::npos, "a reference line holds CR or LF");
   }
-  for (const std::size_t capacity : {small, std::size_t{256 * 1024}}) {
+  for (const std::size_t capacity : {small, kReadBlockSize}) {
     const std::vector<std::string> read = ReadLines(capacity);
     for (const std::string& line : read) {
       Require(line.find_first_of("\r\n") == std::string::npos, "a line holds CR or LF");
     }
     Require(read == lines, "ReadLine splits differently from the rules");
-    Require(ReadLinesHolding(capacity, kTokenLineMark) == Holding(lines, kTokenLineMark),
-            "ReadLineHolding(\"{\") yields other lines than ReadLine");
-    Require(ReadLinesHolding(capacity, kCheckstringWord) == Holding(lines, kCheckstringWord),
-            "ReadLineHolding(\"checkstring\") yields other lines than ReadLine");
+    for (const LongLines long_lines : kBothWays) {
+      Require(ReadLinesHolding(capacity, kTokenLineRequiredText, long_lines) ==
+                  Holding(lines, kTokenLineRequiredText),
+              "ReadLineHolding(\"{\") yields other lines than ReadLine");
+      Require(ReadLinesHolding(capacity, kCheckstringWord, long_lines) ==
+                  Holding(lines, kCheckstringWord),
+              "ReadLineHolding(\"checkstring\") yields other lines than ReadLine");
+    }
   }
 
   std::string header_report;
   std::vector<ReferenceToken> tokens;
   for (const std::string& path : paths) ReferenceHeaderFile(path, lines, &header_report, &tokens);
-  for (const std::size_t capacity : {std::size_t{0}, small}) {
+  for (const auto& [capacity, long_lines] : Readings(small)) {
     TTokenTable table;
-    const std::string report = ScanHeaders(paths, console, capacity, &table);
+    const std::string report = ScanHeaders(paths, console, capacity, long_lines, &table);
     Require(EveryLineEndsInCrLf(report), "a header row does not end in CR LF");
     Require(report == header_report, "the header rows differ from the reference");
     // One entry per row written, in the order written.
@@ -328,8 +332,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string c_report;
   ReferenceCFile("..\\Source\\a.c", lines, &c_report);
-  const std::string report = ScanCFile("..\\Source\\a.c", console);
-  Require(EveryLineEndsInCrLf(report), "a keyword line does not end in CR LF");
-  Require(report == c_report, "the C keywords differ from the reference");
+  for (const auto& [capacity, long_lines] : Readings(small)) {
+    const std::string report = ScanCFile("..\\Source\\a.c", console, capacity, long_lines);
+    Require(EveryLineEndsInCrLf(report), "a keyword line does not end in CR LF");
+    Require(report == c_report, "the C keywords differ from the reference");
+  }
   return 0;
 }

@@ -126,12 +126,18 @@ TEST(FaultTest, RunningOutOfMemoryEndsTheRunWithItsOwnReport) {
 #elif defined(TOKENSURVEY_EMULATED)
   GTEST_SKIP() << "qemu-user does not apply the guest's RLIMIT_AS: no limit to run out of";
 #else
-  // A line of 10^9 bytes under a limit of 256 MB: its string cannot grow.
+  // A token named by 10^9 bytes under a limit of 256 MB: the table cannot
+  // hold its name.
   TempTree tree;
   WriteFilesAroundTheFault(tree);
   const int fd = open((tree.source() + "/m.h").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, 1000 * 1000 * 1000), 0);  // NUL bytes that cost no disk
+  constexpr std::string_view kHead = "{ T_CMD \"";
+  constexpr std::string_view kTail = "\" }\n";
+  constexpr off_t kTailAt = static_cast<off_t>(kHead.size()) + 1000 * 1000 * 1000;
+  ASSERT_EQ(pwrite(fd, kHead.data(), kHead.size(), 0), static_cast<ssize_t>(kHead.size()));
+  // The name's NUL bytes are a hole that costs no disk.
+  ASSERT_EQ(pwrite(fd, kTail.data(), kTail.size(), kTailAt), static_cast<ssize_t>(kTail.size()));
   close(fd);
   ProcessOptions options;
   options.memory_limit = 256 * 1024 * 1024;

@@ -281,11 +281,8 @@ TEST(HardFileTest, AHundredMegabytesOfNulBytes) {
 }
 
 TEST(HardFileTest, AGigabyteLineIsReadWhole) {
-  // The token sits at the very end of the line, so only a line read whole
-  // gives its row. The line is held once, in a string that grows by
-  // doubling: for this length the run needs little more memory than the
-  // line. (Just past a power of two, the copy made while growing briefly
-  // doubles that.)
+  // The token sits at the very end of the line, so only a line read to its
+  // end gives its row. The line is not held: memory does not grow with it.
 #ifdef TOKENSURVEY_SANITIZED
   constexpr off_t kLength = 64 * 1000 * 1000;  // the sanitizers' shadow grows with it
 #else
@@ -303,9 +300,29 @@ TEST(HardFileTest, AGigabyteLineIsReadWhole) {
                                       "extracted from ..\\Source\\small.c\r\n ,SMALL\r\n\r\n")));
 #ifndef TOKENSURVEY_SANITIZED
   const long line_kib = static_cast<long>(kLength / 1024);
-  EXPECT_LT(result.peak_memory_kib, line_kib + line_kib / 4 + 64 * 1024);
+  EXPECT_LT(result.peak_memory_kib, 16 * 1024);
   std::printf("peak memory %ld KiB for a line of %ld KiB\n", result.peak_memory_kib, line_kib);
 #endif
+}
+
+TEST(HardFileTest, ALineLongerThanAThirtyTwoBitStringCanHoldIsReadToItsKeyword) {
+  // 1.5 GiB of NUL bytes in one line, more than a string can hold on a
+  // 32-bit host, and then the keyword: the same report on every host. In
+  // little memory where the limit holds (not under qemu-user or the
+  // sanitizers).
+  constexpr off_t kLength = off_t{3} << 29;
+  TempTree tree;
+  WriteWithHole(tree.source() + "/long.c", "", kLength, "checkstring(p, \"END\")\n");
+  ProcessOptions options;
+#if !defined(TOKENSURVEY_SANITIZED) && !defined(TOKENSURVEY_EMULATED)
+  options.memory_limit = std::size_t{100} * 1000 * 1024;  // as under ulimit -v 100000
+#endif
+  options.timeout_seconds = 600;
+  const ProcessResult result = RunTool(tree, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_TRUE(SameBytes(result.output,
+                        Report("", "", "extracted from ..\\Source\\long.c\r\n ,END\r\n\r\n")));
 }
 
 TEST(HardNameTest, NamesAreWrittenRawAndOpened) {

@@ -1,38 +1,30 @@
 #include "checks/c_file_scan.h"
 
 #include <optional>
-#include <string>
 
 #include "common/cut_quoted.h"
+#include "common/report_stream.h"
 
 namespace tokensurvey {
 
-bool IsCheckstringLine(std::string_view line) {
-  const std::size_t word = line.find(kCheckstringWord);
-  if (word == std::string_view::npos) return false;
-  const std::size_t quote = line.find('"');
-  return quote != std::string_view::npos && word < quote;
+bool IsCheckstringLine(const SourceLine& line) {
+  const std::uint64_t word = line.Find(kCheckstringWord);
+  if (word == kNotInLine) return false;
+  const std::uint64_t quote = line.Find("\"");
+  return quote != kNotInLine && word < quote;
 }
 
-void HandleCLine(ScanState& state, std::string_view path, std::string_view line) {
+void HandleCLine(ScanState& state, std::string_view path, const SourceLine& line) {
   if (!IsCheckstringLine(line)) return;
-  std::string piece;
-  if (!state.FileHeaderWritten) {
-    piece = "extracted from ";
-    piece += path;
-    piece += kLineEnd;
-    state.report.Write(piece);
-    state.FileHeaderWritten = true;
-  }
-  const std::optional<std::string_view> text = CutQuoted(line);
+  state.WriteFileHeading({"extracted from ", path, kLineEnd});
+  const std::optional<LineRange> text = CutQuoted(line);
   if (text) {
-    piece.assign(" ,");
-    piece += *text;
+    line.WritePiece(state.report, " ,", *text, kLineEnd);
   } else {
-    piece.assign(line);
+    line.WritePiece(state.report, "", line.Whole(), kLineEnd);
   }
-  piece += kLineEnd;
-  state.report.Write(piece);
 }
+
+LineHandler CLineHandler() { return {kCheckstringWord, {kCheckstringWord, "\""}, HandleCLine}; }
 
 }  // namespace tokensurvey

@@ -4,7 +4,8 @@
 
 #include <string_view>
 
-#include "input/file_pass.h"
+#include "common/source_line.h"
+#include "input/scan_state.h"
 
 namespace tokensurvey {
 
@@ -12,11 +13,14 @@ namespace tokensurvey {
 inline constexpr std::string_view kCheckstringWord = "checkstring";
 
 // A selected line holds "checkstring" and a double quote, the word first.
-bool IsCheckstringLine(std::string_view line);
+bool IsCheckstringLine(const SourceLine& line);
 
 // Handles one C line: the file's first selected line brings its heading
 // "extracted from PATH"; each selected line gives " ," and its quoted text,
 // or the whole line when it has only one double quote.
-void HandleCLine(ScanState& state, std::string_view path, std::string_view line);
+void HandleCLine(ScanState& state, std::string_view path, const SourceLine& line);
+
+// The C scan as the file pass runs it.
+LineHandler CLineHandler();
 
 }  // namespace tokensurvey

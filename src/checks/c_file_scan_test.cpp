@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/report_stream.h"
 #include "support/string_channel.h"
 
 namespace tokensurvey {

@@ -2,12 +2,12 @@
 
 namespace tokensurvey {
 
-std::optional<std::string_view> CutQuoted(std::string_view line) {
-  const std::size_t open = line.find('"');
-  if (open == std::string_view::npos) return std::nullopt;
-  const std::size_t close = line.find('"', open + 1);
-  if (close == std::string_view::npos) return std::nullopt;
-  return line.substr(open + 1, close - open - 1);
+std::optional<LineRange> CutQuoted(const SourceLine& line) {
+  const std::uint64_t open = line.Find("\"");
+  if (open == kNotInLine) return std::nullopt;
+  const std::uint64_t close = line.Find("\"", open + 1);
+  if (close == kNotInLine) return std::nullopt;
+  return LineRange{open + 1, close - open - 1};
 }
 
 }  // namespace tokensurvey

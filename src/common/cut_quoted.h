@@ -3,12 +3,13 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
+
+#include "common/source_line.h"
 
 namespace tokensurvey {
 
 // No value when the line has fewer than two double quotes; that differs from
 // the empty text two adjacent quotes give.
-std::optional<std::string_view> CutQuoted(std::string_view line);
+std::optional<LineRange> CutQuoted(const SourceLine& line);
 
 }  // namespace tokensurvey

@@ -24,7 +24,10 @@ TEST(CutQuotedTest, TakesTheTextBetweenTheFirstTwoQuotes) {
       {std::string_view("\"a\0b\"", 5), std::string_view("a\0b", 3)},
   };
   for (const CutCase& c : cases) {
-    EXPECT_EQ(CutQuoted(c.line), c.text) << c.line;
+    const std::optional<LineRange> range = CutQuoted(c.line);
+    std::optional<std::string_view> text;
+    if (range) text = c.line.substr(range->offset, range->size);
+    EXPECT_EQ(text, c.text) << c.line;
   }
 }
 

@@ -32,10 +32,7 @@ void RunPhases(SurveyRoot root, ReportStream& report) {
     FileList headers;
     CollectFiles(host, headers, top, "*.h");
     report.Write(kHeaderSectionTitle);
-    ScanFileList(host, headers, state, kTokenLineMark,
-                 [&TokenTable](ScanState& scan, std::string_view path, std::string_view line) {
-                   HandleHeaderLine(scan, TokenTable, path, line);
-                 });
+    ScanFileList(host, headers, state, HeaderLineHandler(TokenTable));
   }
   report.Write(kAfterHeaderSection);
   SortTokens(TokenTable);
@@ -46,7 +43,7 @@ void RunPhases(SurveyRoot root, ReportStream& report) {
   FileList c_files;
   CollectFiles(host, c_files, top, "*.c");
   report.Write(kCSectionTitle);
-  ScanFileList(host, c_files, state, kCheckstringWord, HandleCLine);
+  ScanFileList(host, c_files, state, CLineHandler());
 }
 
 // The failure that ends a run: running out of memory, or an I/O failure

@@ -5,13 +5,12 @@
 #include <new>
 
 #include "common/io_failure.h"
+#include "common/report_stream.h"
 #include "input/line_reader.h"
 #include "platform/source_file.h"
 
 namespace tokensurvey {
 namespace {
-
-constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
 
 // The read buffer starts on a cache line: the kernel copies a block into a
 // buffer a few bytes off a line two to three times slower, and where a
@@ -21,13 +20,23 @@ constexpr std::align_val_t kLineAlignment{64};
 struct LineAlignedDelete {
   void operator()(char* block) const { ::operator delete[](block, kLineAlignment); }
 };
-using TReadBuffer = std::unique_ptr<char[], LineAlignedDelete>;
+using AlignedBlock = std::unique_ptr<char[], LineAlignedDelete>;
+
+void HandLines(LineReader& reader, ScanState& state, std::string_view path,
+               const LineHandler& handler) {
+  if (handler.required_text.empty()) {
+    while (!reader.AtEnd()) handler.handle(state, path, reader.ReadLine());
+    return;
+  }
+  SourceLine line;
+  while (reader.ReadLineHolding(handler.required_text, &line)) handler.handle(state, path, line);
+}
 
 }  // namespace
 
 void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
-                  std::string_view required_text, const LineHandler& handler) {
-  const TReadBuffer buffer(new (kLineAlignment) char[kReadBlockSize]);
+                  const LineHandler& handler, std::size_t block_size, LongLines long_lines) {
+  const AlignedBlock block(new (kLineAlignment) char[block_size]);
   std::size_t named_ahead = 0;  // files up to here have been named to host.OpenAhead
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view path = list.ReportPath(i);
@@ -37,13 +46,8 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
     named_ahead = std::max(named_ahead, i + 1);
     while (named_ahead < list.size() && host.OpenAhead(list.HostPath(named_ahead))) ++named_ahead;
     state.FileHeaderWritten = false;
-    LineReader reader(file, buffer.get(), kReadBlockSize);
-    if (required_text.empty()) {
-      while (!reader.AtEnd()) handler(state, path, reader.ReadLine());
-    } else {
-      std::string_view line;
-      while (reader.ReadLineHolding(required_text, &line)) handler(state, path, line);
-    }
+    LineReader reader(file, {block.get(), block_size}, handler.texts, long_lines);
+    HandLines(reader, state, path, handler);
     if (state.FileHeaderWritten) state.report.Write(kLineEnd);
     CheckIo(file.Close());
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/io_failure.h"
+#include "common/report_stream.h"
 #include "support/open_descriptors.h"
 #include "support/string_channel.h"
 #include "support/temp_tree.h"
@@ -30,13 +31,16 @@ constexpr int kFileNotFound = ENOENT;
 #endif
 
 // Writes the path on the file's first line holding "!", then each such line.
-void MarkExclaimed(ScanState& state, std::string_view path, std::string_view line) {
-  if (line.find('!') == std::string_view::npos) return;
-  if (!state.FileHeaderWritten) {
-    state.report.Write(std::string(path) + "\r\n");
-    state.FileHeaderWritten = true;
-  }
-  state.report.Write(std::string(line) + "\r\n");
+void MarkExclaimed(ScanState& state, std::string_view path, const SourceLine& line) {
+  if (!line.Holds("!")) return;
+  state.WriteFileHeading({path, "\r\n"});
+  line.WritePiece(state.report, "", line.Whole(), "\r\n");
+}
+
+// Every line to handle, or those holding required_text.
+LineHandler Handing(std::string_view required_text,
+                    std::function<void(ScanState&, std::string_view, const SourceLine&)> handle) {
+  return {required_text, {"!"}, std::move(handle)};
 }
 
 // The list of the files named, directly under the tree's root, in that order.
@@ -58,7 +62,7 @@ TEST(FilePassTest, HandsOverEveryLineAndClosesWrittenBlocks) {
   ReportStream report(out);
   ScanState state{report};
   HostFiles host;
-  ScanFileList(host, list, state, "", MarkExclaimed);
+  ScanFileList(host, list, state, Handing("", MarkExclaimed));
   report.Flush();
   EXPECT_EQ(out.bytes(),
             "..\\Source\\a.h\r\nhi!\r\nbye!\r\n\r\n"
@@ -74,10 +78,10 @@ TEST(FilePassTest, EveryLineIsHandedOverInOrder) {
   ScanState state{report};
   std::vector<std::string> seen;
   HostFiles host;
-  ScanFileList(host, list, state, "",
-               [&seen](ScanState&, std::string_view path, std::string_view line) {
-                 seen.push_back(std::string(path) + "|" + std::string(line));
-               });
+  ScanFileList(host, list, state,
+               Handing("", [&seen](ScanState&, std::string_view path, const SourceLine& line) {
+                 seen.push_back(std::string(path) + "|" + line.Copy(line.Whole()));
+               }));
   EXPECT_EQ(seen, (std::vector<std::string>{"..\\Source\\x.c|one", "..\\Source\\x.c|",
                                             "..\\Source\\x.c|two", "..\\Source\\x.c|",
                                             "..\\Source\\x.c|three"}));
@@ -92,7 +96,7 @@ TEST(FilePassTest, AFileThatCannotBeOpenedRaisesAfterTheFilesBeforeIt) {
   ScanState state{report};
   HostFiles host;
   try {
-    ScanFileList(host, list, state, "!", MarkExclaimed);
+    ScanFileList(host, list, state, Handing("!", MarkExclaimed));
     FAIL() << "no failure raised";
   } catch (const IoFailure& failure) {
     EXPECT_EQ(failure.code(), kFileNotFound);
@@ -131,11 +135,11 @@ TEST(FilePassTest, ManyFilesInOrderWithNoMoreThanTheWindowOpen) {
   Lines lines;
   {
     HostFiles host;
-    ScanFileList(host, list, state, "",
-                 [&lines](ScanState&, std::string_view, std::string_view line) {
-                   lines.seen.emplace_back(line);
+    ScanFileList(host, list, state,
+                 Handing("", [&lines](ScanState&, std::string_view, const SourceLine& line) {
+                   lines.seen.push_back(line.Copy(line.Whole()));
                    lines.most_open = std::max(lines.most_open, CountOpenDescriptors());
-                 });
+                 }));
     EXPECT_EQ(CountOpenDescriptors(), before);  // a whole pass leaves nothing open ahead
   }
   EXPECT_EQ(lines.seen, expected);
@@ -153,11 +157,11 @@ TEST(FilePassTest, AFileThatCouldNotBeOpenedAheadIsOpenedAtItsTurn) {
   ScanState state{report};
   HostFiles host;
   // b.h is missing when it would be opened ahead, and is made while a.h is read.
-  ScanFileList(host, list, state, "",
-               [&tree](ScanState& scan, std::string_view path, std::string_view line) {
+  ScanFileList(host, list, state,
+               Handing("", [&tree](ScanState& scan, std::string_view path, const SourceLine& line) {
                  if (path == "..\\Source\\a.h") tree.WriteFile("b.h", "y!\n");
                  MarkExclaimed(scan, path, line);
-               });
+               }));
   report.Flush();
   EXPECT_EQ(out.bytes(),
             "..\\Source\\a.h\r\nx!\r\n\r\n"
@@ -175,7 +179,7 @@ TEST(FilePassTest, AFailureAtItsTurnClosesEveryFileOpenedAhead) {
   const int before = CountOpenDescriptors();
   {
     HostFiles host;
-    EXPECT_THROW(ScanFileList(host, list, state, "!", MarkExclaimed), IoFailure);
+    EXPECT_THROW(ScanFileList(host, list, state, Handing("!", MarkExclaimed)), IoFailure);
   }
   EXPECT_EQ(CountOpenDescriptors(), before);
   report.Flush();
@@ -192,7 +196,7 @@ TEST(FilePassTest, AFifoSwappedInIsReadAsEmptyWithoutWaiting) {
   ReportStream report(out);
   ScanState state{report};
   HostFiles host;
-  ScanFileList(host, list, state, "!", MarkExclaimed);
+  ScanFileList(host, list, state, Handing("!", MarkExclaimed));
   report.Flush();
   EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\na!\r\n\r\n..\\Source\\c.h\r\nc!\r\n\r\n");
 }

@@ -4,43 +4,116 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/source_line.h"
 #include "platform/source_file.h"
 
 namespace tokensurvey {
 
+// How ReadLineHolding yields a line that runs past the end of the block.
+enum class LongLines {
+  // Known by its texts and read again where written, so that memory does
+  // not grow with the line; held instead where the file cannot be read
+  // again (RereadableSize gives 0).
+  kReadAgain,
+  // Held whole in memory.
+  kHold,
+};
+
 class LineReader {
  public:
-  // buffer (capacity bytes) is the read buffer, reused from file to file.
-  LineReader(SourceFile& file, char* buffer, std::size_t capacity);
+  // buffer is the read block, reused from file to file. texts are what the
+  // handler of the lines looks for in them (SourceLine::Find).
+  LineReader(SourceFile& file, std::span<char> buffer, std::span<const std::string_view> texts,
+             LongLines long_lines = LongLines::kReadAgain);
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
   // True when no byte remains or the next byte is 26. Throws IoFailure.
   bool AtEnd();
 
-  // The next line, without its line end. Call only while !AtEnd(). The view
-  // stays valid until the next call. Throws IoFailure.
+  // The next line, held, without its line end. Call only while !AtEnd().
+  // The view stays valid until the next call. Throws IoFailure.
   std::string_view ReadLine();
 
   // Passes over the lines that do not hold text and sets *line to the next
   // one that does; false when the file ends first. The lines it yields are
   // exactly those of ReadLine that hold text, found without visiting every
-  // line. text must hold no LF, CR or byte 26. Throws IoFailure.
-  bool ReadLineHolding(std::string_view text, std::string_view* line);
+  // line. A line inside the block is a view into it; a longer one is kept
+  // as long_lines says, and *line is valid until the next call. text must
+  // hold no LF, CR or byte 26. Throws IoFailure.
+  bool ReadLineHolding(std::string_view text, SourceLine* line);
 
  private:
+  // What a scan of a line that is not held found of one text.
+  struct TextFound {
+    std::uint64_t first = kNotInLine;
+    std::uint64_t second = kNotInLine;  // the next occurrence after the first
+  };
+
   bool Refill();  // false at the end of the file
   void PassBreak(const char* stop);
+  std::uint64_t OffsetOf(const char* p) const;
+  bool HoldLongLines();
+  bool SearchOn(std::string_view text, const char* start, SourceLine* line);
+  SourceLine ScanKnownLine(std::uint64_t start);
+  void GatherLine(std::uint64_t start);
+  void Gather(const char* begin, const char* end);
+  void Record(std::size_t text, std::uint64_t offset);
+  char* SpareBlock();
+
+  std::uint64_t FindKnown(std::string_view text, std::uint64_t from) const;
+  void WriteKnownRange(ReportStream& report, LineRange range) const;
+  std::string CopyKnownRange(LineRange range) const;
+
+  // What a SourceLine asks of the line last yielded that is not held. An
+  // object of its own, not the reader, made at the first such line: a file
+  // without one makes no object with virtual functions (whose checks under
+  // UBSan need descriptors of their own).
+  class KnownBytes final : public KnownLine {
+   public:
+    explicit KnownBytes(const LineReader& reader) : reader_(reader) {}
+    std::uint64_t Find(std::string_view text, std::uint64_t from) const override {
+      return reader_.FindKnown(text, from);
+    }
+    void WriteRange(ReportStream& report, LineRange range) const override {
+      reader_.WriteKnownRange(report, range);
+    }
+    std::string CopyRange(LineRange range) const override { return reader_.CopyKnownRange(range); }
+
+   private:
+    const LineReader& reader_;
+  };
 
   SourceFile& file_;
-  char* buffer_;
-  std::size_t capacity_;
+  std::span<char> buffer_;
   const char* next_;
   const char* end_;
-  // Holds a line that runs across the end of the buffer; lines inside the
-  // buffer are handed out where they lie, without a copy.
+  std::uint64_t block_offset_ = 0;  // the file offset of the block's first byte
+  std::span<const std::string_view> texts_;
+  LongLines long_lines_;
+  bool asked_whether_rereadable_ = false;
+  // Holds a line that runs across the end of the buffer, where such lines
+  // are held; lines inside the buffer are handed out where they lie.
   std::string CurrentLine;
+  // The line last yielded that is not held: where it starts in the file, its
+  // size, what was found of each text, and its last bytes, which a text may
+  // run on from into the next block.
+  std::uint64_t known_start_ = 0;
+  std::uint64_t known_size_ = 0;
+  std::vector<TextFound> found_;
+  std::string seam_;
+  std::size_t longest_text_ = 0;
+  // Where the bytes of a line are read again; made at its first use.
+  std::unique_ptr<char[]> spare_;
+  std::optional<KnownBytes> known_;
 };
 
 }  // namespace tokensurvey

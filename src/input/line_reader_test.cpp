@@ -27,7 +27,7 @@ std::vector<std::string> ReadAllLines(const std::string& bytes, std::size_t capa
   SourceFile file;
   EXPECT_TRUE(host.OpenFile(tree.source() + "/f.h", &file).ok());
   std::vector<char> buffer(capacity);
-  LineReader reader(file, buffer.data(), buffer.size());
+  LineReader reader(file, buffer, {});
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
   EXPECT_TRUE(file.Close().ok());
@@ -102,17 +102,18 @@ namespace tokensurvey {
 namespace {
 
 std::vector<std::string> ReadLinesHolding(const std::string& bytes, std::size_t capacity,
-                                          std::string_view text) {
+                                          std::string_view text,
+                                          LongLines long_lines = LongLines::kReadAgain) {
   const TempTree& tree = Tree();
   tree.WriteFile("f.c", bytes);
   HostFiles host;
   SourceFile file;
   EXPECT_TRUE(host.OpenFile(tree.source() + "/f.c", &file).ok());
   std::vector<char> buffer(capacity);
-  LineReader reader(file, buffer.data(), buffer.size());
+  LineReader reader(file, buffer, {}, long_lines);
   std::vector<std::string> lines;
-  std::string_view line;
-  while (reader.ReadLineHolding(text, &line)) lines.emplace_back(line);
+  SourceLine line;
+  while (reader.ReadLineHolding(text, &line)) lines.push_back(line.Copy(line.Whole()));
   EXPECT_TRUE(file.Close().ok());
   return lines;
 }
@@ -129,8 +130,10 @@ TEST(LineReaderTest, ReadLineHoldingYieldsExactlyTheLinesHoldingTheText) {
   for (const std::size_t capacity : {1U, 2U, 5U, 16U, 64U, 256U * 1024U}) {
     for (const LineCase& c : LineCases()) {
       for (const std::string_view text : {"A", "x", "\xff"}) {
-        EXPECT_EQ(ReadLinesHolding(c.bytes, capacity, text), Holding(c.lines, text))
-            << c.name << ", buffer " << capacity << ", text " << text;
+        for (const LongLines long_lines : {LongLines::kReadAgain, LongLines::kHold}) {
+          EXPECT_EQ(ReadLinesHolding(c.bytes, capacity, text, long_lines), Holding(c.lines, text))
+              << c.name << ", buffer " << capacity << ", text " << text;
+        }
       }
     }
   }
@@ -158,8 +161,10 @@ TEST(LineReaderTest, ReadLineHoldingAgreesWithReadLineOnRandomFiles) {
     const std::size_t capacity = 1 + next() % 40;
     const std::vector<std::string> all = ReadAllLines(bytes, capacity);
     for (const std::string_view text : {"checkstring", "{"}) {
-      ASSERT_EQ(ReadLinesHolding(bytes, capacity, text), Holding(all, text))
-          << "round " << round << ", buffer " << capacity;
+      for (const LongLines long_lines : {LongLines::kReadAgain, LongLines::kHold}) {
+        ASSERT_EQ(ReadLinesHolding(bytes, capacity, text, long_lines), Holding(all, text))
+            << "round " << round << ", buffer " << capacity;
+      }
     }
   }
 }

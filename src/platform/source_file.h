@@ -17,6 +17,13 @@ class SourceFile {
 
   // Reads up to capacity bytes; *bytes_read is 0 only at the end of the file.
   Status Read(char* buffer, std::size_t capacity, std::size_t* bytes_read);
+  // Reads exactly size bytes from offset, leaving where Read goes on
+  // unchanged; fails also when the file now ends before them.
+  Status ReadAt(std::uint64_t offset, char* buffer, std::size_t size);
+  // The file's size where its bytes can be read again at their offsets (a
+  // regular file); 0 where they cannot, or where the host gives a size of 0
+  // for a file that has bytes (as Linux does for those under /proc).
+  Status RereadableSize(std::uint64_t* size);
   Status Close();
 
  private:

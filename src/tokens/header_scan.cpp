@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/cut_quoted.h"
+#include "common/report_stream.h"
 #include "tokens/token_marks.h"
 
 namespace tokensurvey {
@@ -12,45 +14,50 @@ namespace {
 // Names shorter than this are padded with spaces, so short names line up.
 constexpr std::size_t kNameWidth = 15;
 
-void WriteTokenRow(ReportStream& report, std::string_view name, TTokenMarks marks) {
-  std::string piece;
-  piece.reserve(name.size() + kNameWidth + 2);
-  piece += ',';
-  piece += name;
-  if (name.size() < kNameWidth) piece.append(kNameWidth - name.size(), ' ');
-  piece += ',';
-  report.Write(piece);
+void WriteTokenRow(ReportStream& report, const SourceLine& line, LineRange name,
+                   TTokenMarks marks) {
+  std::string padded_end;
+  if (name.size < kNameWidth) padded_end.assign(kNameWidth - name.size, ' ');
+  padded_end += ',';
+  line.WritePiece(report, ",", name, padded_end);
   WriteMarkColumns(report, marks);
 }
 
 }  // namespace
 
-bool IsTokenLine(std::string_view line) {
-  const std::size_t open = line.find('{');
-  if (open == std::string_view::npos) return false;
-  const std::size_t close = line.find('}');
-  if (close == std::string_view::npos || close < open) return false;
+bool IsTokenLine(const SourceLine& line) {
+  const std::uint64_t open = line.Find("{");
+  if (open == kNotInLine) return false;
+  const std::uint64_t close = line.Find("}");
+  if (close == kNotInLine || close < open) return false;
   return HoldsKindName(line);
 }
 
 void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view path,
-                      std::string_view line) {
+                      const SourceLine& line) {
   if (!IsTokenLine(line)) return;
-  const TTokenMarks marks = MarksForLine(path, line);
-  if (!state.FileHeaderWritten) {
-    state.report.Write(path);
-    state.FileHeaderWritten = true;
-  }
-  const std::optional<std::string_view> name = CutQuoted(line);
+  const std::optional<LineRange> name = CutQuoted(line);
+  // The token is taken before anything of its row is written: a name too
+  // long to hold ends the run with no part of its row in the report.
+  TTokenEntry token{name ? line.Copy(*name) : std::string(), MarksForLine(path, line)};
+  state.WriteFileHeading({path});
   if (!name) {
-    std::string piece = "FORMAT ERROR: ";
-    piece += line;
-    piece += kLineEnd;
-    state.report.Write(piece);
+    line.WritePiece(state.report, "FORMAT ERROR: ", line.Whole(), kLineEnd);
     return;
   }
-  WriteTokenRow(state.report, *name, marks);
-  table.push_back({std::string(*name), marks});
+  WriteTokenRow(state.report, line, *name, token.Marks);
+  table.push_back(std::move(token));
+}
+
+LineHandler HeaderLineHandler(TTokenTable& table) {
+  LineHandler handler;
+  handler.required_text = kTokenLineRequiredText;
+  handler.texts = {"{", "}", "\""};
+  AppendKindNames(handler.texts);
+  handler.handle = [&table](ScanState& state, std::string_view path, const SourceLine& line) {
+    HandleHeaderLine(state, table, path, line);
+  };
+  return handler;
 }
 
 }  // namespace tokensurvey

@@ -4,22 +4,27 @@
 
 #include <string_view>
 
-#include "input/file_pass.h"
+#include "common/source_line.h"
+#include "input/scan_state.h"
 #include "tokens/token_table.h"
 
 namespace tokensurvey {
 
-// Every token line holds this; no other line can matter to the header scan.
-inline constexpr std::string_view kTokenLineMark = "{";
+// The text every token line holds; no other line can matter to the header
+// scan.
+inline constexpr std::string_view kTokenLineRequiredText = "{";
 
 // A token line holds "{" and "}", its first "{" before its first "}", and at
-// least one kind name (T_INV, T_NA, T_CMD, T_OPER, T_FUN, T_FNA) anywhere.
-bool IsTokenLine(std::string_view line);
+// least one kind name (tokens/token_vocabulary.h) anywhere.
+bool IsTokenLine(const SourceLine& line);
 
 // Handles one header line: a token line gives a row (the path first on the
 // file's first row), or a "FORMAT ERROR: " line when it has no quoted name.
 // Every row's token is appended to table.
 void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view path,
-                      std::string_view line);
+                      const SourceLine& line);
+
+// The header scan as the file pass runs it, appending to table.
+LineHandler HeaderLineHandler(TTokenTable& table);
 
 }  // namespace tokensurvey

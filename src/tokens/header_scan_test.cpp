@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/report_stream.h"
 #include "support/string_channel.h"
 
 namespace tokensurvey {
@@ -120,7 +121,7 @@ TEST(HeaderScanTest, PiecesAsAConsoleSeesThem) {
   ReportStream report(out);
   ScanState state{report};
   TTokenTable table;
-  HandleHeaderLine(state, table, kPath, "{ \"PRINT\", T_CMD }");
+  HandleHeaderLine(state, table, kPath, std::string_view("{ \"PRINT\", T_CMD }"));
   EXPECT_EQ(out.writes(), (std::vector<std::string>{"..\\Source\\a.h", ",PRINT          ,", "C,",
                                                     "  ,", "  ,", " ,", "  ,", " ,", " \r\n"}));
 }

@@ -14,15 +14,21 @@ bool Contains(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-bool HoldsKindName(std::string_view line) {
+bool HoldsKindName(const SourceLine& line) {
   // std::any_of, not std::ranges::any_of: libc++ 14 (Debian 12's) lacks the
   // ranges algorithms.
-  return std::any_of(kVocabulary.begin(), kVocabulary.end(), [line](const VocabularyWord& word) {
-    return word.place == WordPlace::kLine && Contains(line, word.text);
+  return std::any_of(kVocabulary.begin(), kVocabulary.end(), [&line](const VocabularyWord& word) {
+    return word.place == WordPlace::kLine && line.Holds(word.text);
   });
 }
 
-TTokenMarks MarksForLine(std::string_view path, std::string_view line) {
+void AppendKindNames(std::vector<std::string_view>& texts) {
+  for (const VocabularyWord& word : kVocabulary) {
+    if (word.place == WordPlace::kLine) texts.push_back(word.text);
+  }
+}
+
+TTokenMarks MarksForLine(std::string_view path, const SourceLine& line) {
   TTokenMarks marks = 0;
   TTokenMarks path_marks = 0;
   TTokenMarks mark = 1;
@@ -30,7 +36,7 @@ TTokenMarks MarksForLine(std::string_view path, std::string_view line) {
     if (!HasColumn(word)) continue;
     if (word.place == WordPlace::kPath && Contains(path, word.text)) {
       path_marks = mark;  // replaces, does not add
-    } else if (word.place == WordPlace::kLine && Contains(line, word.text)) {
+    } else if (word.place == WordPlace::kLine && line.Holds(word.text)) {
       marks |= mark;
     }
     mark = static_cast<TTokenMarks>(mark << 1U);

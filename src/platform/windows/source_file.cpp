@@ -30,6 +30,46 @@ Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_r
   return Status::Ok();
 }
 
+// ReadFile at an offset moves the file pointer of a handle opened for plain
+// reads; it is put back, so that Read goes on where it was.
+Status SourceFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) {
+  const HANDLE handle = AsHandle(handle_);
+  LARGE_INTEGER here{};
+  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &here, FILE_CURRENT)) {
+    return Status::Error(static_cast<int>(GetLastError()));
+  }
+  Status status = Status::Ok();
+  while (size > 0 && status.ok()) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const auto want = static_cast<DWORD>(std::min(size, kLargestRead));
+    if (!ReadFile(handle, buffer, want, &got, &at)) {
+      status = Status::Error(static_cast<int>(GetLastError()));
+    } else if (got == 0) {
+      status = Status::Error(ERROR_HANDLE_EOF);  // the file has become shorter
+    }
+    buffer += got;
+    size -= got;
+    offset += got;
+  }
+  if (!SetFilePointerEx(handle, here, nullptr, FILE_BEGIN) && status.ok()) {
+    status = Status::Error(static_cast<int>(GetLastError()));
+  }
+  return status;
+}
+
+Status SourceFile::RereadableSize(std::uint64_t* size) {
+  const HANDLE handle = AsHandle(handle_);
+  *size = 0;
+  if (GetFileType(handle) != FILE_TYPE_DISK) return Status::Ok();
+  LARGE_INTEGER bytes{};
+  if (!GetFileSizeEx(handle, &bytes)) return Status::Error(static_cast<int>(GetLastError()));
+  *size = static_cast<std::uint64_t>(bytes.QuadPart);
+  return Status::Ok();
+}
+
 Status SourceFile::Close() {
   const HANDLE handle = AsHandle(handle_);
   handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
