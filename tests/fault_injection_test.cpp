@@ -144,8 +144,7 @@ std::string TextOf(int error) {
 }
 
 // What a run must give when call fails as fault says; clean is the whole
-// report. The walk of the header files comes before anything is written,
-// the walk of the C files after the sorted section.
+// report. The walk comes before anything is written.
 Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
   const std::string before = clean.substr(0, call.written);
   const Outcome whole{clean, "", 0};
@@ -158,13 +157,12 @@ Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
   if (call.service == "dir-open" || call.service == "dir-list") {
     if (fault.error == EMFILE || fault.error == ENFILE) return io_failure;
     if (fault.error == ENOMEM) return {before + kOutOfMemoryReport, "", 1};
-    const bool in_c_walk = call.written > 0;
+    // The one walk lists each directory for both scans.
     const Dropped dropped =
         call.detail.size() > 4 && call.detail.substr(call.detail.size() - 4) == "/sub"
             ? Dropped::kSub
             : Dropped::kRoot;
-    return {in_c_walk ? ExpectedReport(Dropped::kNothing, dropped) : ExpectedReport(dropped), "",
-            0};
+    return {ExpectedReport(dropped, dropped), "", 0};
   }
   if (call.service == "dir-close") return whole;
   if (call.service == "write") {
@@ -248,7 +246,7 @@ TEST_F(FaultInjectionTest, EveryFileAndDirectoryCallFailedInTurn) {
   FailEveryCall(StdoutTarget::kTerminal, calls, kFileAndDirectoryFaults);
   // Redirected, what is held back when the failure comes goes out first.
   FailEveryCall(StdoutTarget::kPipe, calls, kFileAndDirectoryFaults);
-  EXPECT_GT(runs_, 300);
+  EXPECT_GT(runs_, 150);
 }
 
 TEST_F(FaultInjectionTest, EveryWriteFailedInTurn) {

@@ -94,6 +94,31 @@ TEST(CollectFilesTest, MissingRootGivesNothing) {
   EXPECT_TRUE(list.empty());
 }
 
+TEST(CollectFilesTest, OneWalkFillsEachKindsListAsItsOwnWalkWould) {
+  TempTree tree;
+  tree.WriteFile("b.h", "");
+  tree.WriteFile("a.c", "");
+  tree.WriteFile("A.H", "");
+  tree.WriteFile("sub/x.c", "");
+  tree.WriteFile("sub/deeper/y.h", "");
+  tree.WriteFile("sub/z.txt", "");
+  HostFiles host;
+  FileList headers;
+  FileList c_files;
+  const FileKind kinds[] = {{"*.h", &headers}, {"*.c", &c_files}};
+  CollectFiles(host, {"..\\Source", tree.source()}, kinds);
+  const auto paths = [](const FileList& list) {
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < list.size(); ++i) all.emplace_back(list.ReportPath(i));
+    return all;
+  };
+  EXPECT_EQ(paths(headers), (std::vector<std::string>{"..\\Source\\A.H", "..\\Source\\b.h",
+                                                      "..\\Source\\sub\\deeper\\y.h"}));
+  EXPECT_EQ(paths(c_files), (std::vector<std::string>{"..\\Source\\a.c", "..\\Source\\sub\\x.c"}));
+  EXPECT_EQ(paths(headers), Collect(tree, "*.h"));
+  EXPECT_EQ(paths(c_files), Collect(tree, "*.c"));
+}
+
 #ifndef _WIN32
 // Symbolic links, FIFOs, sockets, permissions and file names holding "\" or
 // control bytes are POSIX matters; Windows has none of them in this form.
@@ -105,10 +130,11 @@ TEST(CollectFilesTest, LinksCountAsWhatTheyLeadTo) {
   tree.MakeLink("dangling.h", "nowhere.h");
   tree.MakeLink("dir_link", "real");
   tree.MakeLink("self.h", "self.h");
+  // real is walked where the walk first reaches it, through dir_link, and
+  // passed over under its own name.
   EXPECT_EQ(Collect(tree, "*.h"),
             (std::vector<std::string>{"..\\Source\\dangling.h", "..\\Source\\file_link.h",
-                                      "..\\Source\\self.h", "..\\Source\\dir_link\\r.h",
-                                      "..\\Source\\real\\r.h"}));
+                                      "..\\Source\\self.h", "..\\Source\\dir_link\\r.h"}));
 }
 
 TEST(CollectFilesTest, LinkCyclesEnd) {

@@ -9,7 +9,8 @@
 // fails the k-th call of the service (counted from 1) with errno, or every
 // call from the k-th on with "stay". Services: file-open, file-read,
 // file-close (source files); dir-open (open with O_DIRECTORY, fdopendir),
-// dir-list (readdir), dir-close (closedir); write (to standard output);
+// dir-list (readdir, getdents64), dir-close (closedir, or close of a
+// directory's descriptor); write (to standard output);
 // alloc (operator new, which throws std::bad_alloc).
 //   TOKENSURVEY_FAULT_TRACE=<path>
 // writes one line per call of a service: "<service> <k> <detail>", the
@@ -53,6 +54,7 @@ DIR* __real_fdopendir(int fd);
 void* __real_readdir(DIR* dir);
 void* __real_readdir64(DIR* dir);
 int __real_closedir(DIR* dir);
+ssize_t __real_getdents64(int fd, void* buffer, size_t size);
 ssize_t __real_write(int fd, const void* bytes, size_t size);
 int __real_posix_fadvise(int fd, off_t offset, off_t length, int advice);
 int __real_posix_fadvise64(int fd, off64_t offset, off64_t length, int advice);
@@ -290,6 +292,11 @@ void* __wrap_readdir(DIR* dir) {
 void* __wrap_readdir64(DIR* dir) {
   if (Fails(kDirList, PathOf(dirfd(dir)))) return nullptr;
   return __real_readdir64(dir);
+}
+
+ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
+  if (Fails(kDirList, PathOf(fd))) return -1;
+  return __real_getdents64(fd, buffer, size);
 }
 
 int __wrap_closedir(DIR* dir) {

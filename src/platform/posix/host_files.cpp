@@ -38,23 +38,72 @@ EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name) {
   return EntryKind::kOther;
 }
 
-EntryKind KindOfEntry(int dir_fd, const dirent& entry) {
+// d_type is taken as it is; only links, and entries whose type the file
+// system does not say, cost a look at what they are.
+EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name) {
 #ifdef DT_UNKNOWN
-  switch (entry.d_type) {
+  switch (type) {
     case DT_REG:
       return EntryKind::kFile;
     case DT_DIR:
       return EntryKind::kDirectory;
     case DT_LNK:
     case DT_UNKNOWN:
-      return KindOfLinkOrUnknown(dir_fd, entry.d_name);
+      return KindOfLinkOrUnknown(dir_fd, name);
     default:
       return EntryKind::kOther;
   }
 #else
-  return KindOfLinkOrUnknown(dir_fd, entry.d_name);
+  (void)type;
+  return KindOfLinkOrUnknown(dir_fd, name);
 #endif
 }
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
+// getdents64 reads the entries straight into a buffer the run keeps, where
+// a directory stream would cost an fstat, an fcntl and an allocation of its
+// own per directory.
+constexpr std::size_t kListingBlockSize = std::size_t{32} * 1024;
+
+Status ReadEntries(const UniqueFd& dir, std::vector<char>& block,
+                   std::vector<DirectoryEntry>* entries) {
+  if (block.empty()) block.resize(kListingBlockSize);
+  const int fd = dir.get();
+  for (;;) {
+    const ssize_t n = getdents64(fd, block.data(), block.size());
+    if (n < 0) return Status::Error(errno);
+    if (n == 0) return Status::Ok();
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block.data() + at);
+      at += entry->d_reclen;
+      if (IsDotOrDotDot(entry->d_name)) continue;
+      entries->push_back({entry->d_name, KindOfEntry(fd, entry->d_type, entry->d_name)});
+    }
+  }
+}
+#else
+// Where there is no getdents64, a directory stream; it takes the
+// descriptor over and closes it when it goes.
+Status ReadEntries(UniqueFd& fd, std::vector<char>& /*block*/,
+                   std::vector<DirectoryEntry>* entries) {
+  UniqueDir dir(fdopendir(fd.get()));
+  if (dir == nullptr) return Status::Error(errno);
+  const int dir_fd = fd.Release();
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) break;
+    if (IsDotOrDotDot(entry->d_name)) continue;
+    entries->push_back({entry->d_name, KindOfEntry(dir_fd, entry->d_type, entry->d_name)});
+  }
+  if (errno != 0) return Status::Error(errno);
+  return Status::Ok();
+}
+#endif
 
 // O_NONBLOCK: should a FIFO take a listed file's place, opening it must not
 // wait for a writer. Regular files ignore the flag.
@@ -111,10 +160,6 @@ void Sample(ReadAheadWindow& window, int fd) {
 }
 #endif
 
-bool IsDotOrDotDot(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 }  // namespace
 
 Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
@@ -127,19 +172,7 @@ Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
   id->volume = static_cast<std::uint64_t>(info.st_dev);
   id->index = static_cast<std::uint64_t>(info.st_ino);
 
-  // The stream takes the descriptor over, and closes it when it goes.
-  UniqueDir dir(fdopendir(fd.get()));
-  if (dir == nullptr) return Status::Error(errno);
-  const int dir_fd = fd.Release();
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir.get());
-    if (entry == nullptr) break;
-    if (IsDotOrDotDot(entry->d_name)) continue;
-    entries->push_back({entry->d_name, KindOfEntry(dir_fd, *entry)});
-  }
-  if (errno != 0) return Status::Error(errno);
-  return Status::Ok();
+  return ReadEntries(fd, state_.listing_block, entries);
 }
 
 Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {

@@ -83,6 +83,7 @@ struct ReadAheadWindow {
 
 struct HostState {
   LongPathCache long_paths;
+  std::vector<char> listing_block;  // where a directory's entries are read
   ReadAheadWindow window;
 };
 
