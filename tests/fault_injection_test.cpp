@@ -89,7 +89,7 @@ struct Call {
   long index = 0;
   std::string detail;   // path, or size
   std::size_t written;  // report bytes on standard output before the call
-  bool early = false;   // a file opened ahead of its turn
+  bool early = false;   // a file opened ahead of its turn, or its directory
 };
 
 std::vector<Call> ParseTrace(const std::string& trace) {
@@ -115,6 +115,17 @@ std::vector<Call> ParseTrace(const std::string& trace) {
       }
     }
     calls.push_back(call);
+  }
+  // A directory the pass holds to open files from is opened for the file
+  // opened next, so it is early when that file is.
+  for (std::size_t i = calls.size(); i-- > 0;) {
+    if (calls[i].service != "dir-hold") continue;
+    for (std::size_t next = i + 1; next < calls.size(); ++next) {
+      if (calls[next].service == "file-open") {
+        calls[i].early = calls[next].early;
+        break;
+      }
+    }
   }
   return calls;
 }
@@ -150,7 +161,9 @@ Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
   const Outcome whole{clean, "", 0};
   const Outcome io_failure{before + IoFailureReport(TextOf(fault.error)), "", 1};
   const bool retried = fault.error == EINTR || fault.error == EAGAIN;
-  if (call.service == "file-open") return call.early ? whole : io_failure;
+  if (call.service == "file-open" || call.service == "dir-hold") {
+    return call.early ? whole : io_failure;
+  }
   if (call.service == "file-read" || call.service == "file-close") {
     return retried && !fault.stay ? whole : io_failure;
   }
@@ -230,7 +243,8 @@ const std::vector<Fault> kFileAndDirectoryFaults = {
     {"file-read", EISDIR}, {"file-close", EIO},   {"file-close", EINTR}, {"dir-open", ENOENT},
     {"dir-open", ENOTDIR}, {"dir-open", EACCES},  {"dir-open", EPERM},   {"dir-open", EIO},
     {"dir-open", ELOOP},   {"dir-open", EMFILE},  {"dir-open", ENFILE},  {"dir-open", ENOMEM},
-    {"dir-list", EIO},     {"dir-list", ENOMEM},  {"dir-close", EIO},
+    {"dir-list", EIO},     {"dir-list", ENOMEM},  {"dir-close", EIO},    {"dir-hold", ENOENT},
+    {"dir-hold", EACCES},  {"dir-hold", EMFILE},
 };
 
 const std::vector<Fault> kWriteFaults = {

@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/failure_info.h"
@@ -107,7 +110,66 @@ Status ReadEntries(UniqueFd& fd, std::vector<char>& /*block*/,
 
 // O_NONBLOCK: should a FIFO take a listed file's place, opening it must not
 // wait for a writer. Regular files ignore the flag.
-constexpr int kSourceFileFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
+constexpr int kSourceFileFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+#ifdef O_PATH
+constexpr int kHeldDirectoryFlags = O_PATH | O_DIRECTORY;
+#else
+constexpr int kHeldDirectoryFlags = O_RDONLY | O_DIRECTORY;
+#endif
+
+// Whether fd is the last descriptor the process may open: held, it would
+// leave none for the file. Descriptors are given lowest first, so a run
+// with one descriptor beyond the standard three still reads every file.
+bool IsLastDescriptor(HeldFileDirectory& held, int fd) {
+  if (held.descriptor_limit == 0) {
+    struct rlimit limit {};
+    held.descriptor_limit = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                ? static_cast<std::uint64_t>(limit.rlim_cur)
+                                : UINT64_MAX;
+  }
+  return static_cast<std::uint64_t>(fd) + 1 >= held.descriptor_limit;
+}
+
+// The directory to open a file of directory (a path ending in "/") from:
+// the held one when it is that directory, else that directory, opened and
+// held instead. Returns -1, with errno set, when it cannot be opened, and
+// AT_FDCWD, holding nothing, when it would take the last descriptor.
+int HeldDirectory(HostState& state, std::string_view directory) {
+  HeldFileDirectory& held = state.file_directory;
+  if (held.fd.valid() && held.path == directory) return held.fd.get();
+  held.fd.Reset();
+  held.path.assign(directory);
+  held.fd = OpenHostPath(state.long_paths, held.path, kHeldDirectoryFlags);
+  if (!held.fd.valid()) return -1;
+  if (IsLastDescriptor(held, held.fd.get())) {
+    held.fd.Reset();
+    return AT_FDCWD;
+  }
+  return held.fd.get();
+}
+
+// Opens the file at host_path from the directory it lies in, which stays
+// held for the files after it: a directory's files are next to each other
+// in the pass, so each file costs the kernel one name to look up, however
+// deep or long its path. Returns no descriptor, with errno set, on failure.
+UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path) {
+  const std::size_t cut = host_path.rfind('/') + 1;  // 0 when there is no "/"
+  const std::string_view name = host_path.substr(cut);
+  const int from = cut == 0 ? AT_FDCWD : HeldDirectory(state, host_path.substr(0, cut));
+  if (from == -1) return {};
+  if (from == AT_FDCWD && cut != 0) {
+    return OpenHostPath(state.long_paths, std::string(host_path), kSourceFileFlags);
+  }
+  std::array<char, NAME_MAX + 1> terminated;  // a listed name is never longer
+  if (name.size() >= terminated.size()) {
+    errno = ENAMETOOLONG;
+    return {};
+  }
+  name.copy(terminated.data(), name.size());
+  terminated[name.size()] = '\0';
+  return UniqueFd(openat(from, terminated.data(), kSourceFileFlags));
+}
 
 #ifdef POSIX_FADV_WILLNEED
 enum class Residence { kInMemory, kOnDisk, kUnknown, kCannotTell };
@@ -186,7 +248,7 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
       window.Clear();  // asked out of order: what was opened ahead is of no use
     }
   }
-  if (!fd.valid()) fd = OpenHostPath(state_.long_paths, std::string(host_path), kSourceFileFlags);
+  if (!fd.valid()) fd = OpenFromItsDirectory(state_, host_path);
   if (!fd.valid()) return Status::Error(errno);
   file->handle_ = fd.Release();
   return Status::Ok();
@@ -196,7 +258,7 @@ bool HostFiles::OpenAhead(std::string_view host_path) {
 #ifdef POSIX_FADV_WILLNEED
   ReadAheadWindow& window = state_.window;
   if (window.count >= window.capacity) return false;
-  UniqueFd fd = OpenHostPath(state_.long_paths, std::string(host_path), kSourceFileFlags);
+  UniqueFd fd = OpenFromItsDirectory(state_, host_path);
   if (fd.valid()) {
     Sample(window, fd.get());
     if (window.announcing) Announce(fd.get());

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,8 +82,18 @@ struct ReadAheadWindow {
   }
 };
 
+// The directory the pass opens its files from: the one the last file opened
+// lies in, its path with the "/" that ends it, opened search-only. One
+// descriptor, for the whole run; none when it would be the last one free.
+struct HeldFileDirectory {
+  std::string path;
+  UniqueFd fd;
+  std::uint64_t descriptor_limit = 0;  // the process's, once known
+};
+
 struct HostState {
   LongPathCache long_paths;
+  HeldFileDirectory file_directory;
   std::vector<char> listing_block;  // where a directory's entries are read
   ReadAheadWindow window;
 };
