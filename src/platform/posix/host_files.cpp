@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <array>
@@ -171,57 +170,6 @@ UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path) {
   return UniqueFd(openat(from, terminated.data(), kSourceFileFlags));
 }
 
-#ifdef POSIX_FADV_WILLNEED
-enum class Residence { kInMemory, kOnDisk, kUnknown, kCannotTell };
-
-// Whether the start of the file is in the page cache, found by a read of
-// one byte that must not wait for the disk. An empty file, or a FIFO that
-// took a listed file's place, says nothing.
-Residence ResidenceOf(int fd) {
-#ifdef RWF_NOWAIT
-  char byte = 0;
-  iovec room{&byte, 1};
-  const ssize_t n = preadv2(fd, &room, 1, 0, RWF_NOWAIT);
-  if (n > 0) return Residence::kInMemory;
-  if (n == 0) return Residence::kUnknown;
-  if (errno == EAGAIN) return Residence::kOnDisk;
-  if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return Residence::kCannotTell;
-  return Residence::kUnknown;
-#else
-  (void)fd;
-  return Residence::kCannotTell;
-#endif
-}
-
-// The kernel starts reading the whole file and returns at once.
-void Announce(int fd) { (void)posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED); }
-
-// Samples a file just opened ahead, and starts or stops announcing files by
-// what it finds. Once the tree turns out to be on disk, the files already
-// in the window are announced too.
-void Sample(ReadAheadWindow& window, int fd) {
-  if (!window.sampling || window.opened++ % kSampleEvery != 0) return;
-  switch (ResidenceOf(fd)) {
-    case Residence::kInMemory:
-      window.announcing = false;
-      return;
-    case Residence::kOnDisk:
-      if (window.announcing) return;
-      window.announcing = true;
-      for (std::size_t i = 0; i < window.count; ++i) {
-        if (window.At(i).fd.valid()) Announce(window.At(i).fd.get());
-      }
-      return;
-    case Residence::kCannotTell:
-      window.sampling = false;
-      window.announcing = true;
-      return;
-    case Residence::kUnknown:
-      return;
-  }
-}
-#endif
-
 }  // namespace
 
 Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
@@ -239,15 +187,7 @@ Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
 
 Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
   UniqueFd fd;
-  ReadAheadWindow& window = state_.window;
-  if (window.count > 0) {
-    if (window.Front().path == host_path) {
-      fd = std::move(window.Front().fd);
-      window.PopFront();
-    } else {
-      window.Clear();  // asked out of order: what was opened ahead is of no use
-    }
-  }
+  state_.window.Take(host_path, &fd);
   if (!fd.valid()) fd = OpenFromItsDirectory(state_, host_path);
   if (!fd.valid()) return Status::Error(errno);
   file->handle_ = fd.Release();
@@ -257,18 +197,13 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
 bool HostFiles::OpenAhead(std::string_view host_path) {
 #ifdef POSIX_FADV_WILLNEED
   ReadAheadWindow& window = state_.window;
-  if (window.count >= window.capacity) return false;
+  if (!window.HasRoom()) return false;
   UniqueFd fd = OpenFromItsDirectory(state_, host_path);
-  if (fd.valid()) {
-    Sample(window, fd.get());
-    if (window.announcing) Announce(fd.get());
-  } else if (ShortageOf(errno) == Shortage::kDescriptors) {
-    // The files ahead take descriptors the run needs more: hold no more
-    // than now, for the rest of the run.
-    window.capacity = window.count;
+  if (!fd.valid() && ShortageOf(errno) == Shortage::kDescriptors) {
+    window.StopGrowing();
     return false;
   }
-  window.PushBack({host_path, std::move(fd)});
+  window.Add(host_path, std::move(fd));
   return true;
 #else
   (void)host_path;
