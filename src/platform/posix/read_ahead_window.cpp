@@ -42,10 +42,7 @@ void HostAnnounce(int fd) {
 ResidenceProbe HostResidenceProbe() { return {HostResidenceOf, HostAnnounce}; }
 
 void ReadAheadWindow::Add(std::string_view path, UniqueFd fd) {
-  if (fd.valid()) {
-    Sample(fd.get());
-    if (announcing_) probe_.announce(fd.get());
-  }
+  if (fd.valid()) Consider(fd.get());
   At(count_) = {path, std::move(fd)};
   ++count_;
 }
@@ -67,28 +64,43 @@ void ReadAheadWindow::PopFront() {
   --count_;
 }
 
-// Samples a file just opened ahead, and starts or stops announcing files by
-// what it finds. Once the tree turns out to be on disk, the files already
-// in the window are announced too.
-void ReadAheadWindow::Sample(int fd) {
-  if (!sampling_ || opened_++ % kSampleEvery != 0) return;
-  switch (probe_.residence_of(fd)) {
-    case Residence::kInMemory:
-      announcing_ = false;
-      return;
-    case Residence::kOnDisk:
-      if (announcing_) return;
-      announcing_ = true;
-      for (std::size_t i = 0; i < count_; ++i) {
-        if (At(i).fd.valid()) probe_.announce(At(i).fd.get());
-      }
-      return;
-    case Residence::kCannotTell:
-      sampling_ = false;
-      announcing_ = true;
-      return;
-    case Residence::kUnknown:
-      return;
+// Decides whether to announce a file just opened ahead. While the tree is
+// in memory, one file in kSampleEvery is looked at; one found on disk
+// starts the announcing, and then each file is looked at and announced
+// only when it is on disk, those already in the window too: a tree that is
+// only partly on disk (a few files evicted) has only those few announced.
+// kSampleEvery files in a row found in memory end the announcing.
+void ReadAheadWindow::Consider(int fd) {
+  if (!sampling_) {
+    probe_.announce(fd);
+    return;
+  }
+  if (!announcing_ && opened_++ % kSampleEvery != 0) return;
+  const Residence residence = probe_.residence_of(fd);
+  if (residence == Residence::kCannotTell) {
+    sampling_ = false;  // every file is announced from now on
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (At(i).fd.valid()) probe_.announce(At(i).fd.get());
+    }
+    probe_.announce(fd);
+    return;
+  }
+  if (residence == Residence::kOnDisk) {
+    if (!announcing_) AnnounceWaitingOnDisk();
+    announcing_ = true;
+    in_memory_in_a_row_ = 0;
+    probe_.announce(fd);
+    return;
+  }
+  if (residence == Residence::kInMemory && announcing_ && ++in_memory_in_a_row_ >= kSampleEvery) {
+    announcing_ = false;
+  }
+}
+
+void ReadAheadWindow::AnnounceWaitingOnDisk() {
+  for (std::size_t i = 0; i < count_; ++i) {
+    const int fd = At(i).fd.get();
+    if (fd >= 0 && probe_.residence_of(fd) == Residence::kOnDisk) probe_.announce(fd);
   }
 }
 

@@ -19,8 +19,9 @@ namespace tokensurvey {
 // 64 give the same time within the noise and 4 a little more.
 inline constexpr std::size_t kFilesOpenAhead = 16;
 
-// One file in this many opened ahead is looked at before it is announced:
-// is it in memory already?
+// While the tree is in memory, one file in this many opened ahead is looked
+// at: is it still? And while files are announced, this many found in memory
+// in a row end the announcing.
 inline constexpr std::size_t kSampleEvery = 16;
 
 // Where a file's data is, as far as the host can say.
@@ -38,9 +39,10 @@ struct ResidenceProbe {
 ResidenceProbe HostResidenceProbe();
 
 // Announcing a file costs time when it is in memory already, about a tenth
-// of a run over a tree in the page cache. So files are announced only while
-// the tree is being read from disk, as the latest sample says; where the
-// host cannot tell, every file is.
+// of a run over a tree in the page cache. So a file is announced only when
+// it is on disk; the host is asked about one file in kSampleEvery while the
+// tree is in memory, and about each file once one was found on disk. Where
+// the host cannot tell, every file is announced.
 class ReadAheadWindow {
  public:
   explicit ReadAheadWindow(ResidenceProbe probe = HostResidenceProbe()) : probe_(probe) {}
@@ -75,7 +77,8 @@ class ReadAheadWindow {
 
   EarlyFile& At(std::size_t index) { return ring_[(first_ + index) % ring_.size()]; }
   void PopFront();
-  void Sample(int fd);
+  void Consider(int fd);
+  void AnnounceWaitingOnDisk();
 
   ResidenceProbe probe_;
   std::array<EarlyFile, kFilesOpenAhead> ring_;
@@ -83,8 +86,9 @@ class ReadAheadWindow {
   std::size_t count_ = 0;
   std::size_t capacity_ = kFilesOpenAhead;
   bool announcing_ = false;
-  bool sampling_ = true;    // false once the host turns out unable to tell
-  std::size_t opened_ = 0;  // files opened ahead so far, for the sampling
+  bool sampling_ = true;                // false once the host turns out unable to tell
+  std::size_t opened_ = 0;              // files opened ahead while not announcing
+  std::size_t in_memory_in_a_row_ = 0;  // while announcing
 };
 
 }  // namespace tokensurvey

@@ -85,8 +85,8 @@ TEST_F(ReadAheadWindowTest, StopsGrowingWhenDescriptorsRunShort) {
   EXPECT_FALSE(window_.HasRoom());
 }
 
-TEST_F(ReadAheadWindowTest, ASampleOnDiskAnnouncesTheFilesAlreadyInTheWindow) {
-  host_.answers = {Residence::kInMemory, Residence::kOnDisk};
+TEST_F(ReadAheadWindowTest, ASampleOnDiskAnnouncesTheFilesWaitingThatAreOnDiskToo) {
+  host_.answers = {Residence::kInMemory};
   std::vector<int> fds;
   for (std::size_t i = 0; i < kFilesOpenAhead; ++i) fds.push_back(AddFile(i));
   EXPECT_EQ(host_.asked.size(), 1U);  // one file in kSampleEvery
@@ -94,27 +94,47 @@ TEST_F(ReadAheadWindowTest, ASampleOnDiskAnnouncesTheFilesAlreadyInTheWindow) {
 
   UniqueFd fd;
   ASSERT_TRUE(window_.Take(Path(0), &fd));
-  fds.erase(fds.begin());
-  fds.push_back(AddFile(kFilesOpenAhead));  // sampled: on disk
+  // The new file is sampled on disk; then each waiting one is asked about:
+  // f1 and f3 are on disk, the others in memory.
+  host_.answers = {Residence::kOnDisk, Residence::kOnDisk, Residence::kInMemory,
+                   Residence::kOnDisk};
+  const int sampled = AddFile(kFilesOpenAhead);
   EXPECT_TRUE(window_.announcing());
-  EXPECT_EQ(host_.announced, fds);  // those waiting, then the one sampled
+  EXPECT_EQ(host_.announced, (std::vector<int>{fds[1], fds[3], sampled}));
 }
 
-TEST_F(ReadAheadWindowTest, ALaterSampleInMemorySwitchesAnnouncingOff) {
-  host_.answers = {Residence::kOnDisk};
+TEST_F(ReadAheadWindowTest, WhileAnnouncingOnlyFilesOnDiskAreAnnounced) {
+  host_.answers = {Residence::kOnDisk, Residence::kInMemory, Residence::kOnDisk,
+                   Residence::kUnknown, Residence::kInMemory};
+  std::vector<int> fds;
   UniqueFd fd;
-  for (std::size_t i = 0; i < kSampleEvery; ++i) {
+  for (std::size_t i = 0; i < 5; ++i) {
+    fds.push_back(AddFile(i));
+    ASSERT_TRUE(window_.Take(Path(i), &fd));
+  }
+  EXPECT_EQ(host_.asked.size(), 5U);  // each file, once one was on disk
+  EXPECT_EQ(host_.announced, (std::vector<int>{fds[0], fds[2]}));
+  EXPECT_TRUE(window_.announcing());
+}
+
+TEST_F(ReadAheadWindowTest, FilesInMemoryInARowSwitchAnnouncingOff) {
+  host_.answers = {Residence::kOnDisk};
+  for (std::size_t i = 0; i < kSampleEvery; ++i) host_.answers.push_back(Residence::kInMemory);
+  UniqueFd fd;
+  for (std::size_t i = 0; i <= kSampleEvery; ++i) {
+    AddFile(i);
+    ASSERT_TRUE(window_.Take(Path(i), &fd));
+    EXPECT_EQ(window_.announcing(), i < kSampleEvery) << i;
+  }
+  // Back to one file in kSampleEvery: a sample on disk starts it again.
+  host_.asked.clear();
+  host_.answers = {Residence::kOnDisk};
+  for (std::size_t i = kSampleEvery + 1; i <= 3 * kSampleEvery; ++i) {
     AddFile(i);
     ASSERT_TRUE(window_.Take(Path(i), &fd));
   }
-  EXPECT_EQ(host_.announced.size(), kSampleEvery);
-  host_.answers = {Residence::kInMemory};
-  for (std::size_t i = kSampleEvery; i < 3 * kSampleEvery; ++i) {
-    AddFile(i);
-    ASSERT_TRUE(window_.Take(Path(i), &fd));
-  }
-  EXPECT_FALSE(window_.announcing());
-  EXPECT_EQ(host_.announced.size(), kSampleEvery);
+  EXPECT_TRUE(window_.announcing());
+  EXPECT_EQ(host_.announced.size(), 2U);
 }
 
 TEST_F(ReadAheadWindowTest, WhereTheHostCannotTellEveryFileIsAnnouncedAndNoneSampled) {
