@@ -19,13 +19,30 @@ namespace {
 
 using testing::TempTree;
 
+std::vector<std::string> PathsOf(const FileList& list) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < list.size(); ++i) paths.emplace_back(list.ReportPath(i));
+  return paths;
+}
+
 std::vector<std::string> Collect(const TempTree& tree, std::string_view pattern) {
   HostFiles host;
   FileList list;
   CollectFiles(host, list, {"..\\Source", tree.source()}, pattern);
-  std::vector<std::string> paths;
-  for (std::size_t i = 0; i < list.size(); ++i) paths.emplace_back(list.ReportPath(i));
-  return paths;
+  return PathsOf(list);
+}
+
+// Files in the root and two subtrees, one of them two deep, and a file of
+// neither kind.
+void WriteOrderTree(const TempTree& tree) {
+  tree.WriteFile("b.h", "");
+  tree.WriteFile("a.h", "");
+  tree.WriteFile("S/c.h", "");
+  tree.WriteFile("R/deep/d.h", "");
+  tree.WriteFile("R/e.h", "");
+  tree.WriteFile("R/deep/y.c", "");
+  tree.WriteFile("notes.txt", "");
+  tree.WriteFile("x.c", "");
 }
 
 TEST(MatchesPatternTest, MatchesTheEndingIgnoringAsciiCase) {
@@ -60,17 +77,12 @@ TEST(SortEntriesTest, OrdersByUpperCasedBytesThenRawBytes) {
 
 TEST(CollectFilesTest, FilesFirstThenEachSubtreeInOrder) {
   TempTree tree;
-  tree.WriteFile("b.h", "");
-  tree.WriteFile("a.h", "");
-  tree.WriteFile("S/c.h", "");
-  tree.WriteFile("R/deep/d.h", "");
-  tree.WriteFile("R/e.h", "");
-  tree.WriteFile("notes.txt", "");
-  tree.WriteFile("x.c", "");
+  WriteOrderTree(tree);
   EXPECT_EQ(Collect(tree, "*.h"),
             (std::vector<std::string>{"..\\Source\\a.h", "..\\Source\\b.h", "..\\Source\\R\\e.h",
                                       "..\\Source\\R\\deep\\d.h", "..\\Source\\S\\c.h"}));
-  EXPECT_EQ(Collect(tree, "*.c"), std::vector<std::string>{"..\\Source\\x.c"});
+  EXPECT_EQ(Collect(tree, "*.c"),
+            (std::vector<std::string>{"..\\Source\\x.c", "..\\Source\\R\\deep\\y.c"}));
 }
 
 TEST(CollectFilesTest, CaseDotNamesAndDirectoriesNamedLikeFiles) {
@@ -96,27 +108,14 @@ TEST(CollectFilesTest, MissingRootGivesNothing) {
 
 TEST(CollectFilesTest, OneWalkFillsEachKindsListAsItsOwnWalkWould) {
   TempTree tree;
-  tree.WriteFile("b.h", "");
-  tree.WriteFile("a.c", "");
-  tree.WriteFile("A.H", "");
-  tree.WriteFile("sub/x.c", "");
-  tree.WriteFile("sub/deeper/y.h", "");
-  tree.WriteFile("sub/z.txt", "");
+  WriteOrderTree(tree);
   HostFiles host;
   FileList headers;
   FileList c_files;
   const FileKind kinds[] = {{"*.h", &headers}, {"*.c", &c_files}};
   CollectFiles(host, {"..\\Source", tree.source()}, kinds);
-  const auto paths = [](const FileList& list) {
-    std::vector<std::string> all;
-    for (std::size_t i = 0; i < list.size(); ++i) all.emplace_back(list.ReportPath(i));
-    return all;
-  };
-  EXPECT_EQ(paths(headers), (std::vector<std::string>{"..\\Source\\A.H", "..\\Source\\b.h",
-                                                      "..\\Source\\sub\\deeper\\y.h"}));
-  EXPECT_EQ(paths(c_files), (std::vector<std::string>{"..\\Source\\a.c", "..\\Source\\sub\\x.c"}));
-  EXPECT_EQ(paths(headers), Collect(tree, "*.h"));
-  EXPECT_EQ(paths(c_files), Collect(tree, "*.c"));
+  EXPECT_EQ(PathsOf(headers), Collect(tree, "*.h"));
+  EXPECT_EQ(PathsOf(c_files), Collect(tree, "*.c"));
 }
 
 #ifndef _WIN32
