@@ -100,7 +100,12 @@ Status ReadEntries(UniqueFd& fd, std::vector<char>& /*block*/,
     const dirent* entry = readdir(dir.get());
     if (entry == nullptr) break;
     if (IsDotOrDotDot(entry->d_name)) continue;
-    entries->push_back({entry->d_name, KindOfEntry(dir_fd, entry->d_type, entry->d_name)});
+#ifdef DT_UNKNOWN
+    const unsigned char type = entry->d_type;
+#else
+    const unsigned char type = 0;  // no type in the entry: KindOfEntry looks
+#endif
+    entries->push_back({entry->d_name, KindOfEntry(dir_fd, type, entry->d_name)});
   }
   if (errno != 0) return Status::Error(errno);
   return Status::Ok();
