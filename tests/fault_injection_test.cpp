@@ -96,7 +96,7 @@ struct Call {
   long index = 0;
   std::string detail;   // path, or size
   std::size_t written;  // report bytes on standard output before the call
-  bool early = false;   // a file opened ahead of its turn
+  bool early = false;   // a file opened ahead of its turn, or its directory
 };
 
 std::vector<Call> ParseTrace(const std::string& trace) {
@@ -122,6 +122,17 @@ std::vector<Call> ParseTrace(const std::string& trace) {
       }
     }
     calls.push_back(call);
+  }
+  // A directory the pass holds to open files from is opened for the file
+  // opened next, so it is early when that file is.
+  for (std::size_t i = calls.size(); i-- > 0;) {
+    if (calls[i].service != "dir-hold") continue;
+    for (std::size_t next = i + 1; next < calls.size(); ++next) {
+      if (calls[next].service == "file-open") {
+        calls[i].early = calls[next].early;
+        break;
+      }
+    }
   }
   return calls;
 }
@@ -153,28 +164,28 @@ std::string TextOf(int error) {
 }
 
 // What a run must give when call fails as fault says; clean is the whole
-// report. The walk of the header files comes before anything is written,
-// the walk of the C files after the sorted section.
+// report. The walk comes before anything is written.
 Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
   const std::string before = clean.substr(0, call.written);
   const Outcome whole{clean, "", 0};
   const Outcome io_failure{before + IoFailureReport(TextOf(fault.error)), "", 1};
   const bool retried = fault.error == EINTR || fault.error == EAGAIN;
   const bool stay = fault.mode == Mode::kStay;
-  if (call.service == "file-open") return call.early ? whole : io_failure;
+  if (call.service == "file-open" || call.service == "dir-hold") {
+    return call.early ? whole : io_failure;
+  }
   if (call.service == "file-read" || call.service == "file-close") {
     return retried && !stay ? whole : io_failure;
   }
   if (call.service == "dir-open" || call.service == "dir-list") {
     if (fault.error == EMFILE || fault.error == ENFILE) return io_failure;
     if (fault.error == ENOMEM) return {before + kOutOfMemoryReport, "", 1};
-    const bool in_c_walk = call.written > 0;
+    // The one walk lists each directory for both scans.
     const Dropped dropped =
         call.detail.size() > 4 && call.detail.substr(call.detail.size() - 4) == "/sub"
             ? Dropped::kSub
             : Dropped::kRoot;
-    return {in_c_walk ? ExpectedReport(Dropped::kNothing, dropped) : ExpectedReport(dropped), "",
-            0};
+    return {ExpectedReport(dropped, dropped), "", 0};
   }
   if (call.service == "dir-close") return whole;
   if (call.service == "write") {
@@ -273,7 +284,8 @@ const std::vector<Fault> kFileAndDirectoryFaults = {
     {"file-read", EISDIR}, {"file-close", EIO},   {"file-close", EINTR}, {"dir-open", ENOENT},
     {"dir-open", ENOTDIR}, {"dir-open", EACCES},  {"dir-open", EPERM},   {"dir-open", EIO},
     {"dir-open", ELOOP},   {"dir-open", EMFILE},  {"dir-open", ENFILE},  {"dir-open", ENOMEM},
-    {"dir-list", EIO},     {"dir-list", ENOMEM},  {"dir-close", EIO},
+    {"dir-list", EIO},     {"dir-list", ENOMEM},  {"dir-close", EIO},    {"dir-hold", ENOENT},
+    {"dir-hold", EACCES},  {"dir-hold", EMFILE},
 };
 
 const std::vector<Fault> kWriteFaults = {
@@ -395,7 +407,7 @@ TEST(FaultTablesTest, CleanRunsGiveTheWholeReport) {
 }
 
 TEST(FaultTablesTest, EveryTableReachesTheCallsOfACleanRun) {
-  EXPECT_GT(FileAndDirectoryCases().size(), 300U);
+  EXPECT_GT(FileAndDirectoryCases().size(), 150U);
   EXPECT_GT(WriteCases().size(), 300U);
   EXPECT_GT(AllocationCases().size(), 40U);
   EXPECT_GT(RedirectedAllocationCases().size(), 20U);

@@ -28,20 +28,21 @@ void RunPhases(SurveyRoot root, ReportStream& report) {
   const SourcePath top{std::string(root.report), std::string(root.host)};
   TTokenTable TokenTable;
   ScanState state{report};
-  {
-    FileList headers;
-    CollectFiles(host, headers, top, "*.h");
-    report.Write(kHeaderSectionTitle);
-    ScanFileList(host, headers, state, HeaderLineHandler(TokenTable));
-  }
+  // One walk lists each directory once for both scans; the header list
+  // goes once its scan is done.
+  FileList headers;
+  FileList c_files;
+  const FileKind kinds[] = {{"*.h", &headers}, {"*.c", &c_files}};
+  CollectFiles(host, top, kinds);
+  report.Write(kHeaderSectionTitle);
+  ScanFileList(host, headers, state, HeaderLineHandler(TokenTable));
+  headers = FileList();
   report.Write(kAfterHeaderSection);
   SortTokens(TokenTable);
   report.Write(kSortedSectionTitle);
   ListSortedTokens(report, TokenTable);
   report.Write(kAfterSortedSection);
 
-  FileList c_files;
-  CollectFiles(host, c_files, top, "*.c");
   report.Write(kCSectionTitle);
   ScanFileList(host, c_files, state, CLineHandler());
 }

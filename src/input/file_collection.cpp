@@ -1,7 +1,10 @@
 #include "input/file_collection.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_set>
 
 #include "common/io_failure.h"
 
@@ -41,10 +44,24 @@ std::string HostPrefix(const std::string& directory) {
   return directory.back() == kHostPathSeparator ? directory : directory + kHostPathSeparator;
 }
 
-struct PendingDirectory {
-  SourcePath path;
-  std::size_t depth = 0;  // how many directories lie above it in the walk
+struct DirectoryIdHash {
+  std::size_t operator()(const DirectoryId& id) const {
+    return std::hash<std::uint64_t>()(id.index * 0x9E3779B97F4A7C15ULL ^ id.volume);
+  }
 };
+
+// Appends each matching file of one listed directory to its kind's list.
+void AppendFiles(const std::vector<DirectoryEntry>& entries, const std::string& report_prefix,
+                 const std::string& host_prefix, std::span<const FileKind> kinds) {
+  for (const DirectoryEntry& entry : entries) {
+    if (entry.kind != EntryKind::kFile) continue;
+    for (const FileKind& kind : kinds) {
+      if (MatchesPattern(entry.name, kind.pattern)) {
+        kind.list->Append(report_prefix + entry.name, host_prefix + entry.name);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -60,42 +77,43 @@ void SortEntries(std::vector<DirectoryEntry>& entries) {
   });
 }
 
-void CollectFiles(HostFiles& host, FileList& list, const SourcePath& directory,
-                  std::string_view pattern) {
+void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const FileKind> kinds) {
   // The walk keeps its own stack rather than recursing, so no tree is too
   // deep for it. Subdirectories are pushed last-first so the first is walked
-  // first, which keeps the depth-first pre-order.
-  std::vector<PendingDirectory> pending{{directory, 0}};
-  std::vector<DirectoryId> chain;  // the directories from the top down to the current one
+  // first, which keeps the depth-first pre-order. Each directory is taken
+  // once by its identity, which bounds the walk by the number of distinct
+  // directories however many links lead to them.
+  std::vector<SourcePath> pending{directory};
+  std::unordered_set<DirectoryId, DirectoryIdHash> visited;
   std::vector<DirectoryEntry> entries;
   while (!pending.empty()) {
-    const PendingDirectory current = std::move(pending.back());
+    const SourcePath current = std::move(pending.back());
     pending.pop_back();
-    chain.resize(current.depth);
 
     DirectoryId id;
-    const Status listed = host.ListDirectory(current.path.host, &id, &entries);
+    const Status listed = host.ListDirectory(current.host, &id, &entries);
     if (!listed.ok()) {
       RaiseIfShortOfResources(listed);
       continue;
     }
-    if (std::find(chain.begin(), chain.end(), id) != chain.end()) continue;
-    chain.push_back(id);
+    if (!visited.insert(id).second) continue;
     SortEntries(entries);
 
-    const std::string report_prefix = ReportPrefix(current.path.report);
-    const std::string host_prefix = HostPrefix(current.path.host);
-    for (const DirectoryEntry& entry : entries) {
-      if (entry.kind == EntryKind::kFile && MatchesPattern(entry.name, pattern)) {
-        list.Append(report_prefix + entry.name, host_prefix + entry.name);
-      }
-    }
+    const std::string report_prefix = ReportPrefix(current.report);
+    const std::string host_prefix = HostPrefix(current.host);
+    AppendFiles(entries, report_prefix, host_prefix, kinds);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
       if (it->kind == EntryKind::kDirectory && it->name[0] != '.') {
-        pending.push_back({{report_prefix + it->name, host_prefix + it->name}, current.depth + 1});
+        pending.push_back({report_prefix + it->name, host_prefix + it->name});
       }
     }
   }
+}
+
+void CollectFiles(HostFiles& host, FileList& list, const SourcePath& directory,
+                  std::string_view pattern) {
+  const FileKind kind{pattern, &list};
+  CollectFiles(host, directory, std::span<const FileKind>(&kind, 1));
 }
 
 }  // namespace tokensurvey

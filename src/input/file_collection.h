@@ -3,6 +3,7 @@
 // subtree. That order is the order of the report's rows.
 #pragma once
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -12,12 +13,25 @@
 
 namespace tokensurvey {
 
-// Appends to list every file under directory whose name matches pattern,
-// listing directories through host. Directories whose names begin with "."
-// are not entered, nor is a directory already being walked further up (a
-// link cycle). A directory that cannot be listed is passed over: a missing
-// root gives an empty list. But running out of descriptors or memory on the
-// way is a failure (IoFailure, std::bad_alloc): the list would lack files.
+// One kind of file a walk collects: the files whose names match pattern go
+// to list, in walk order.
+struct FileKind {
+  std::string_view pattern;
+  FileList* list;
+};
+
+// Appends to each kind's list every file under directory whose name matches
+// its pattern, listing each directory through host once for all kinds.
+// Directories whose names begin with "." are not entered, and each
+// directory is walked at most once, at the first place the walk reaches it
+// (by its DirectoryId): a later path to it, through a link, is passed over,
+// which also ends link cycles. A directory that cannot be listed is passed
+// over: a missing root gives empty lists. But running out of descriptors or
+// memory on the way is a failure (IoFailure, std::bad_alloc): the lists
+// would lack files.
+void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const FileKind> kinds);
+
+// The same walk for one kind of file alone.
 void CollectFiles(HostFiles& host, FileList& list, const SourcePath& directory,
                   std::string_view pattern);
 

@@ -19,13 +19,30 @@ namespace {
 
 using testing::TempTree;
 
+std::vector<std::string> PathsOf(const FileList& list) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < list.size(); ++i) paths.emplace_back(list.ReportPath(i));
+  return paths;
+}
+
 std::vector<std::string> Collect(const TempTree& tree, std::string_view pattern) {
   HostFiles host;
   FileList list;
   CollectFiles(host, list, {"..\\Source", tree.source()}, pattern);
-  std::vector<std::string> paths;
-  for (std::size_t i = 0; i < list.size(); ++i) paths.emplace_back(list.ReportPath(i));
-  return paths;
+  return PathsOf(list);
+}
+
+// Files in the root and two subtrees, one of them two deep, and a file of
+// neither kind.
+void WriteOrderTree(const TempTree& tree) {
+  tree.WriteFile("b.h", "");
+  tree.WriteFile("a.h", "");
+  tree.WriteFile("S/c.h", "");
+  tree.WriteFile("R/deep/d.h", "");
+  tree.WriteFile("R/e.h", "");
+  tree.WriteFile("R/deep/y.c", "");
+  tree.WriteFile("notes.txt", "");
+  tree.WriteFile("x.c", "");
 }
 
 TEST(MatchesPatternTest, MatchesTheEndingIgnoringAsciiCase) {
@@ -60,17 +77,12 @@ TEST(SortEntriesTest, OrdersByUpperCasedBytesThenRawBytes) {
 
 TEST(CollectFilesTest, FilesFirstThenEachSubtreeInOrder) {
   TempTree tree;
-  tree.WriteFile("b.h", "");
-  tree.WriteFile("a.h", "");
-  tree.WriteFile("S/c.h", "");
-  tree.WriteFile("R/deep/d.h", "");
-  tree.WriteFile("R/e.h", "");
-  tree.WriteFile("notes.txt", "");
-  tree.WriteFile("x.c", "");
+  WriteOrderTree(tree);
   EXPECT_EQ(Collect(tree, "*.h"),
             (std::vector<std::string>{"..\\Source\\a.h", "..\\Source\\b.h", "..\\Source\\R\\e.h",
                                       "..\\Source\\R\\deep\\d.h", "..\\Source\\S\\c.h"}));
-  EXPECT_EQ(Collect(tree, "*.c"), std::vector<std::string>{"..\\Source\\x.c"});
+  EXPECT_EQ(Collect(tree, "*.c"),
+            (std::vector<std::string>{"..\\Source\\x.c", "..\\Source\\R\\deep\\y.c"}));
 }
 
 TEST(CollectFilesTest, CaseDotNamesAndDirectoriesNamedLikeFiles) {
@@ -94,6 +106,18 @@ TEST(CollectFilesTest, MissingRootGivesNothing) {
   EXPECT_TRUE(list.empty());
 }
 
+TEST(CollectFilesTest, OneWalkFillsEachKindsListAsItsOwnWalkWould) {
+  TempTree tree;
+  WriteOrderTree(tree);
+  HostFiles host;
+  FileList headers;
+  FileList c_files;
+  const FileKind kinds[] = {{"*.h", &headers}, {"*.c", &c_files}};
+  CollectFiles(host, {"..\\Source", tree.source()}, kinds);
+  EXPECT_EQ(PathsOf(headers), Collect(tree, "*.h"));
+  EXPECT_EQ(PathsOf(c_files), Collect(tree, "*.c"));
+}
+
 #ifndef _WIN32
 // Symbolic links, FIFOs, sockets, permissions and file names holding "\" or
 // control bytes are POSIX matters; Windows has none of them in this form.
@@ -105,10 +129,11 @@ TEST(CollectFilesTest, LinksCountAsWhatTheyLeadTo) {
   tree.MakeLink("dangling.h", "nowhere.h");
   tree.MakeLink("dir_link", "real");
   tree.MakeLink("self.h", "self.h");
+  // real is walked where the walk first reaches it, through dir_link, and
+  // passed over under its own name.
   EXPECT_EQ(Collect(tree, "*.h"),
             (std::vector<std::string>{"..\\Source\\dangling.h", "..\\Source\\file_link.h",
-                                      "..\\Source\\self.h", "..\\Source\\dir_link\\r.h",
-                                      "..\\Source\\real\\r.h"}));
+                                      "..\\Source\\self.h", "..\\Source\\dir_link\\r.h"}));
 }
 
 TEST(CollectFilesTest, LinkCyclesEnd) {

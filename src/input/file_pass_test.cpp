@@ -140,10 +140,14 @@ TEST(FilePassTest, ManyFilesInOrderWithNoMoreThanTheWindowOpen) {
                    lines.seen.push_back(line.Copy(line.Whole()));
                    lines.most_open = std::max(lines.most_open, CountOpenDescriptors());
                  }));
-    EXPECT_EQ(CountOpenDescriptors(), before);  // a whole pass leaves nothing open ahead
+    // A whole pass leaves nothing open ahead; the directory the files were
+    // opened from stays held until the host goes.
+    EXPECT_EQ(CountOpenDescriptors(), before + 1);
   }
+  EXPECT_EQ(CountOpenDescriptors(), before);
   EXPECT_EQ(lines.seen, expected);
-  EXPECT_LE(lines.most_open - before, static_cast<int>(kFilesOpenAhead) + 1);
+  // The file read, the files ahead and their directory.
+  EXPECT_LE(lines.most_open - before, static_cast<int>(kFilesOpenAhead) + 2);
   EXPECT_GT(lines.most_open - before, 1);  // the next files were open
 }
 

@@ -1,8 +1,9 @@
 // The source tree as the host gives it: the walk lists its directories and
 // the file pass opens its files through one HostFiles, which the run owns.
 // It holds what makes that fast from one call to the next (on POSIX, the
-// directories along a long path; on Linux, the next files of the pass,
-// opened ahead) and closes all of it when it goes.
+// directories along a long path and the directory the pass opens its files
+// from; on Linux, the next files of the pass, opened ahead) and closes all
+// of it when it goes.
 #pragma once
 
 #include <string>
@@ -33,7 +34,9 @@ class HostFiles {
                        std::vector<DirectoryEntry>* entries);
 
   // Opens the file at host_path for reading into *file, which must not hold
-  // a file already. A file opened ahead is handed over instead.
+  // a file already. A file opened ahead is handed over instead. Files of one
+  // directory are asked for one after another, so the host may keep that
+  // directory open to open them from.
   Status OpenFile(std::string_view host_path, SourceFile* file);
 
   // Opens the file at host_path ahead of its turn and has the host read it

@@ -9,7 +9,10 @@
 // fails the k-th call of the service (counted from 1) with errno, or every
 // call from the k-th on with "stay". Services: file-open, file-read,
 // file-close (source files); dir-open (open with O_DIRECTORY, fdopendir),
-// dir-list (readdir), dir-close (closedir); write (to standard output);
+// dir-hold (open with O_PATH | O_DIRECTORY: a directory the file pass opens
+// its files from),
+// dir-list (readdir, getdents64), dir-close (closedir, or close of a
+// directory's descriptor); write (to standard output);
 // alloc (operator new, which throws std::bad_alloc; with "length" it throws
 // std::length_error instead, as a string asked to grow past what it can
 // hold does, and with "terminate" it calls std::terminate, as the C++
@@ -58,6 +61,7 @@ DIR* __real_fdopendir(int fd);
 void* __real_readdir(DIR* dir);
 void* __real_readdir64(DIR* dir);
 int __real_closedir(DIR* dir);
+ssize_t __real_getdents64(int fd, void* buffer, size_t size);
 ssize_t __real_write(int fd, const void* bytes, size_t size);
 int __real_posix_fadvise(int fd, off_t offset, off_t length, int advice);
 int __real_posix_fadvise64(int fd, off64_t offset, off64_t length, int advice);
@@ -65,9 +69,20 @@ int __real_posix_fadvise64(int fd, off64_t offset, off64_t length, int advice);
 
 namespace {
 
-enum Service { kFileOpen, kFileRead, kFileClose, kDirOpen, kDirList, kDirClose, kWrite, kAlloc };
-constexpr const char* kServiceNames[] = {"file-open", "file-read", "file-close", "dir-open",
-                                         "dir-list",  "dir-close", "write",      "alloc"};
+enum Service {
+  kFileOpen,
+  kFileRead,
+  kFileClose,
+  kDirOpen,
+  kDirList,
+  kDirClose,
+  kDirHold,
+  kWrite,
+  kAlloc
+};
+constexpr const char* kServiceNames[] = {"file-open", "file-read", "file-close",
+                                         "dir-open",  "dir-list",  "dir-close",
+                                         "dir-hold",  "write",     "alloc"};
 constexpr int kServiceCount = sizeof kServiceNames / sizeof kServiceNames[0];
 
 constexpr int kMaxFds = 1024;
@@ -197,10 +212,25 @@ void Forget(int fd) {
   if (fd >= 0 && fd < kMaxFds) TheState().kinds[fd] = FdKind::kUnknown;
 }
 
+Service ServiceOfOpen(int flags) {
+  if ((flags & O_DIRECTORY) == 0) return kFileOpen;
+  return (flags & O_PATH) != 0 ? kDirHold : kDirOpen;
+}
+
+// The path an open names: a name opened from a directory the layer knows
+// is traced with that directory's path in front, as the pass's files are.
 template <typename Open>
-int CountedOpen(const char* path, int flags, Open open) {
+int CountedOpen(int dir_fd, const char* path, int flags, Open open) {
+  char joined[kPathRoom];
+  if (path[0] != '/' && dir_fd >= 0 && KindOf(dir_fd) == FdKind::kDirectory) {
+    const char* directory = PathOf(dir_fd);
+    const std::size_t length = std::strlen(directory);
+    const bool ends_in_slash = length > 0 && directory[length - 1] == '/';
+    std::snprintf(joined, sizeof joined, "%s%s%s", directory, ends_in_slash ? "" : "/", path);
+    path = joined;
+  }
   const bool directory = (flags & O_DIRECTORY) != 0;
-  if (Fails(directory ? kDirOpen : kFileOpen, path)) return -1;
+  if (Fails(ServiceOfOpen(flags), path)) return -1;
   const int fd = open();
   if (fd >= 0) Remember(fd, path, directory);
   return fd;
@@ -219,7 +249,7 @@ int __wrap_open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  return CountedOpen(path, flags, [&] { return __real_open(path, flags, mode); });
+  return CountedOpen(AT_FDCWD, path, flags, [&] { return __real_open(path, flags, mode); });
 }
 
 int __wrap_open64(const char* path, int flags, ...) {
@@ -227,7 +257,7 @@ int __wrap_open64(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  return CountedOpen(path, flags, [&] { return __real_open64(path, flags, mode); });
+  return CountedOpen(AT_FDCWD, path, flags, [&] { return __real_open64(path, flags, mode); });
 }
 
 int __wrap_openat(int dir_fd, const char* path, int flags, ...) {
@@ -235,7 +265,7 @@ int __wrap_openat(int dir_fd, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  return CountedOpen(path, flags, [&] { return __real_openat(dir_fd, path, flags, mode); });
+  return CountedOpen(dir_fd, path, flags, [&] { return __real_openat(dir_fd, path, flags, mode); });
 }
 
 int __wrap_openat64(int dir_fd, const char* path, int flags, ...) {
@@ -243,25 +273,26 @@ int __wrap_openat64(int dir_fd, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  return CountedOpen(path, flags, [&] { return __real_openat64(dir_fd, path, flags, mode); });
+  return CountedOpen(dir_fd, path, flags,
+                     [&] { return __real_openat64(dir_fd, path, flags, mode); });
 }
 
 // Where the release build's -D_FORTIFY_SOURCE=2 sends open and openat: the
 // checked forms, for flags the compiler cannot see.
 int __wrap___open_2(const char* path, int flags) {
-  return CountedOpen(path, flags, [&] { return __real___open_2(path, flags); });
+  return CountedOpen(AT_FDCWD, path, flags, [&] { return __real___open_2(path, flags); });
 }
 
 int __wrap___open64_2(const char* path, int flags) {
-  return CountedOpen(path, flags, [&] { return __real___open64_2(path, flags); });
+  return CountedOpen(AT_FDCWD, path, flags, [&] { return __real___open64_2(path, flags); });
 }
 
 int __wrap___openat_2(int dir_fd, const char* path, int flags) {
-  return CountedOpen(path, flags, [&] { return __real___openat_2(dir_fd, path, flags); });
+  return CountedOpen(dir_fd, path, flags, [&] { return __real___openat_2(dir_fd, path, flags); });
 }
 
 int __wrap___openat64_2(int dir_fd, const char* path, int flags) {
-  return CountedOpen(path, flags, [&] { return __real___openat64_2(dir_fd, path, flags); });
+  return CountedOpen(dir_fd, path, flags, [&] { return __real___openat64_2(dir_fd, path, flags); });
 }
 
 ssize_t __wrap_read(int fd, void* buffer, size_t size) {
@@ -300,6 +331,11 @@ void* __wrap_readdir(DIR* dir) {
 void* __wrap_readdir64(DIR* dir) {
   if (Fails(kDirList, PathOf(dirfd(dir)))) return nullptr;
   return __real_readdir64(dir);
+}
+
+ssize_t __wrap_getdents64(int fd, void* buffer, size_t size) {
+  if (Fails(kDirList, PathOf(fd))) return -1;
+  return __real_getdents64(fd, buffer, size);
 }
 
 int __wrap_closedir(DIR* dir) {

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/failure_info.h"
@@ -38,81 +40,139 @@ EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name) {
   return EntryKind::kOther;
 }
 
-EntryKind KindOfEntry(int dir_fd, const dirent& entry) {
+// d_type is taken as it is; only links, and entries whose type the file
+// system does not say, cost a look at what they are.
+EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name) {
 #ifdef DT_UNKNOWN
-  switch (entry.d_type) {
+  switch (type) {
     case DT_REG:
       return EntryKind::kFile;
     case DT_DIR:
       return EntryKind::kDirectory;
     case DT_LNK:
     case DT_UNKNOWN:
-      return KindOfLinkOrUnknown(dir_fd, entry.d_name);
+      return KindOfLinkOrUnknown(dir_fd, name);
     default:
       return EntryKind::kOther;
   }
 #else
-  return KindOfLinkOrUnknown(dir_fd, entry.d_name);
+  (void)type;
+  return KindOfLinkOrUnknown(dir_fd, name);
 #endif
 }
-
-// O_NONBLOCK: should a FIFO take a listed file's place, opening it must not
-// wait for a writer. Regular files ignore the flag.
-constexpr int kSourceFileFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK;
-
-#ifdef POSIX_FADV_WILLNEED
-enum class Residence { kInMemory, kOnDisk, kUnknown, kCannotTell };
-
-// Whether the start of the file is in the page cache, found by a read of
-// one byte that must not wait for the disk. An empty file, or a FIFO that
-// took a listed file's place, says nothing.
-Residence ResidenceOf(int fd) {
-#ifdef RWF_NOWAIT
-  char byte = 0;
-  iovec room{&byte, 1};
-  const ssize_t n = preadv2(fd, &room, 1, 0, RWF_NOWAIT);
-  if (n > 0) return Residence::kInMemory;
-  if (n == 0) return Residence::kUnknown;
-  if (errno == EAGAIN) return Residence::kOnDisk;
-  if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return Residence::kCannotTell;
-  return Residence::kUnknown;
-#else
-  (void)fd;
-  return Residence::kCannotTell;
-#endif
-}
-
-// The kernel starts reading the whole file and returns at once.
-void Announce(int fd) { (void)posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED); }
-
-// Samples a file just opened ahead, and starts or stops announcing files by
-// what it finds. Once the tree turns out to be on disk, the files already
-// in the window are announced too.
-void Sample(ReadAheadWindow& window, int fd) {
-  if (!window.sampling || window.opened++ % kSampleEvery != 0) return;
-  switch (ResidenceOf(fd)) {
-    case Residence::kInMemory:
-      window.announcing = false;
-      return;
-    case Residence::kOnDisk:
-      if (window.announcing) return;
-      window.announcing = true;
-      for (std::size_t i = 0; i < window.count; ++i) {
-        if (window.At(i).fd.valid()) Announce(window.At(i).fd.get());
-      }
-      return;
-    case Residence::kCannotTell:
-      window.sampling = false;
-      window.announcing = true;
-      return;
-    case Residence::kUnknown:
-      return;
-  }
-}
-#endif
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
+// getdents64 reads the entries straight into a buffer the run keeps, where
+// a directory stream would cost an fstat, an fcntl and an allocation of its
+// own per directory.
+constexpr std::size_t kListingBlockSize = std::size_t{32} * 1024;
+
+Status ReadEntries(const UniqueFd& dir, std::vector<char>& block,
+                   std::vector<DirectoryEntry>* entries) {
+  if (block.empty()) block.resize(kListingBlockSize);
+  const int fd = dir.get();
+  for (;;) {
+    const ssize_t n = getdents64(fd, block.data(), block.size());
+    if (n < 0) return Status::Error(errno);
+    if (n == 0) return Status::Ok();
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block.data() + at);
+      at += entry->d_reclen;
+      if (IsDotOrDotDot(entry->d_name)) continue;
+      entries->push_back({entry->d_name, KindOfEntry(fd, entry->d_type, entry->d_name)});
+    }
+  }
+}
+#else
+// Where there is no getdents64, a directory stream; it takes the
+// descriptor over and closes it when it goes.
+Status ReadEntries(UniqueFd& fd, std::vector<char>& /*block*/,
+                   std::vector<DirectoryEntry>* entries) {
+  UniqueDir dir(fdopendir(fd.get()));
+  if (dir == nullptr) return Status::Error(errno);
+  const int dir_fd = fd.Release();
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) break;
+    if (IsDotOrDotDot(entry->d_name)) continue;
+#ifdef DT_UNKNOWN
+    const unsigned char type = entry->d_type;
+#else
+    const unsigned char type = 0;  // no type in the entry: KindOfEntry looks
+#endif
+    entries->push_back({entry->d_name, KindOfEntry(dir_fd, type, entry->d_name)});
+  }
+  if (errno != 0) return Status::Error(errno);
+  return Status::Ok();
+}
+#endif
+
+// O_NONBLOCK: should a FIFO take a listed file's place, opening it must not
+// wait for a writer. Regular files ignore the flag.
+constexpr int kSourceFileFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+#ifdef O_PATH
+constexpr int kHeldDirectoryFlags = O_PATH | O_DIRECTORY;
+#else
+constexpr int kHeldDirectoryFlags = O_RDONLY | O_DIRECTORY;
+#endif
+
+// Whether fd is the last descriptor the process may open: held, it would
+// leave none for the file. Descriptors are given lowest first, so a run
+// with one descriptor beyond the standard three still reads every file.
+bool IsLastDescriptor(HeldFileDirectory& held, int fd) {
+  if (held.descriptor_limit == 0) {
+    struct rlimit limit {};
+    held.descriptor_limit = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                ? static_cast<std::uint64_t>(limit.rlim_cur)
+                                : UINT64_MAX;
+  }
+  return static_cast<std::uint64_t>(fd) + 1 >= held.descriptor_limit;
+}
+
+// The directory to open a file of directory (a path ending in "/") from:
+// the held one when it is that directory, else that directory, opened and
+// held instead. Returns -1, with errno set, when it cannot be opened, and
+// AT_FDCWD, holding nothing, when it would take the last descriptor.
+int HeldDirectory(HostState& state, std::string_view directory) {
+  HeldFileDirectory& held = state.file_directory;
+  if (held.fd.valid() && held.path == directory) return held.fd.get();
+  held.fd.Reset();
+  held.path.assign(directory);
+  held.fd = OpenHostPath(state.long_paths, held.path, kHeldDirectoryFlags);
+  if (!held.fd.valid()) return -1;
+  if (IsLastDescriptor(held, held.fd.get())) {
+    held.fd.Reset();
+    return AT_FDCWD;
+  }
+  return held.fd.get();
+}
+
+// Opens the file at host_path from the directory it lies in, which stays
+// held for the files after it: a directory's files are next to each other
+// in the pass, so each file costs the kernel one name to look up, however
+// deep or long its path. Returns no descriptor, with errno set, on failure.
+UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path) {
+  const std::size_t cut = host_path.rfind('/') + 1;  // 0 when there is no "/"
+  const std::string_view name = host_path.substr(cut);
+  const int from = cut == 0 ? AT_FDCWD : HeldDirectory(state, host_path.substr(0, cut));
+  if (from == -1) return {};
+  if (from == AT_FDCWD && cut != 0) {
+    return OpenHostPath(state.long_paths, std::string(host_path), kSourceFileFlags);
+  }
+  std::array<char, NAME_MAX + 1> terminated;  // a listed name is never longer
+  if (name.size() >= terminated.size()) {
+    errno = ENAMETOOLONG;
+    return {};
+  }
+  name.copy(terminated.data(), name.size());
+  terminated[name.size()] = '\0';
+  return UniqueFd(openat(from, terminated.data(), kSourceFileFlags));
 }
 
 }  // namespace
@@ -127,33 +187,13 @@ Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
   id->volume = static_cast<std::uint64_t>(info.st_dev);
   id->index = static_cast<std::uint64_t>(info.st_ino);
 
-  // The stream takes the descriptor over, and closes it when it goes.
-  UniqueDir dir(fdopendir(fd.get()));
-  if (dir == nullptr) return Status::Error(errno);
-  const int dir_fd = fd.Release();
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir.get());
-    if (entry == nullptr) break;
-    if (IsDotOrDotDot(entry->d_name)) continue;
-    entries->push_back({entry->d_name, KindOfEntry(dir_fd, *entry)});
-  }
-  if (errno != 0) return Status::Error(errno);
-  return Status::Ok();
+  return ReadEntries(fd, state_.listing_block, entries);
 }
 
 Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
   UniqueFd fd;
-  ReadAheadWindow& window = state_.window;
-  if (window.count > 0) {
-    if (window.Front().path == host_path) {
-      fd = std::move(window.Front().fd);
-      window.PopFront();
-    } else {
-      window.Clear();  // asked out of order: what was opened ahead is of no use
-    }
-  }
-  if (!fd.valid()) fd = OpenHostPath(state_.long_paths, std::string(host_path), kSourceFileFlags);
+  state_.window.Take(host_path, &fd);
+  if (!fd.valid()) fd = OpenFromItsDirectory(state_, host_path);
   if (!fd.valid()) return Status::Error(errno);
   file->handle_ = fd.Release();
   return Status::Ok();
@@ -162,18 +202,13 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
 bool HostFiles::OpenAhead(std::string_view host_path) {
 #ifdef POSIX_FADV_WILLNEED
   ReadAheadWindow& window = state_.window;
-  if (window.count >= window.capacity) return false;
-  UniqueFd fd = OpenHostPath(state_.long_paths, std::string(host_path), kSourceFileFlags);
-  if (fd.valid()) {
-    Sample(window, fd.get());
-    if (window.announcing) Announce(fd.get());
-  } else if (ShortageOf(errno) == Shortage::kDescriptors) {
-    // The files ahead take descriptors the run needs more: hold no more
-    // than now, for the rest of the run.
-    window.capacity = window.count;
+  if (!window.HasRoom()) return false;
+  UniqueFd fd = OpenFromItsDirectory(state_, host_path);
+  if (!fd.valid() && ShortageOf(errno) == Shortage::kDescriptors) {
+    window.StopGrowing();
     return false;
   }
-  window.PushBack({host_path, std::move(fd)});
+  window.Add(host_path, std::move(fd));
   return true;
 #else
   (void)host_path;

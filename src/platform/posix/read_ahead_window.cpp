@@ -1,0 +1,107 @@
+#include "platform/posix/read_ahead_window.h"
+
+#include <fcntl.h>
+#include <sys/uio.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace tokensurvey {
+namespace {
+
+// Whether the start of the file is in the page cache, found by a read of
+// one byte that must not wait. An empty file, or a FIFO that took a listed
+// file's place, says nothing.
+Residence HostResidenceOf(int fd) {
+#ifdef RWF_NOWAIT
+  char byte = 0;
+  iovec room{&byte, 1};
+  const ssize_t n = preadv2(fd, &room, 1, 0, RWF_NOWAIT);
+  if (n > 0) return Residence::kInMemory;
+  if (n == 0) return Residence::kUnknown;
+  if (errno == EAGAIN) return Residence::kOnDisk;
+  if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return Residence::kCannotTell;
+  return Residence::kUnknown;
+#else
+  (void)fd;
+  return Residence::kCannotTell;
+#endif
+}
+
+// The kernel starts reading the whole file and returns at once.
+void HostAnnounce(int fd) {
+#ifdef POSIX_FADV_WILLNEED
+  (void)posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+#else
+  (void)fd;
+#endif
+}
+
+}  // namespace
+
+ResidenceProbe HostResidenceProbe() { return {HostResidenceOf, HostAnnounce}; }
+
+void ReadAheadWindow::Add(std::string_view path, UniqueFd fd) {
+  if (fd.valid()) Consider(fd.get());
+  At(count_) = {path, std::move(fd)};
+  ++count_;
+}
+
+bool ReadAheadWindow::Take(std::string_view path, UniqueFd* fd) {
+  if (count_ == 0) return false;
+  if (At(0).path != path) {
+    while (count_ > 0) PopFront();
+    return false;
+  }
+  *fd = std::move(At(0).fd);
+  PopFront();
+  return true;
+}
+
+void ReadAheadWindow::PopFront() {
+  ring_[first_].fd.Reset();
+  first_ = (first_ + 1) % ring_.size();
+  --count_;
+}
+
+// Decides whether to announce a file just opened ahead. While the tree is
+// in memory, one file in kSampleEvery is looked at; one found on disk
+// starts the announcing, and then each file is looked at and announced
+// only when it is on disk, those already in the window too: a tree that is
+// only partly on disk (a few files evicted) has only those few announced.
+// kSampleEvery files in a row found in memory end the announcing.
+void ReadAheadWindow::Consider(int fd) {
+  if (!sampling_) {
+    probe_.announce(fd);
+    return;
+  }
+  if (!announcing_ && opened_++ % kSampleEvery != 0) return;
+  const Residence residence = probe_.residence_of(fd);
+  if (residence == Residence::kCannotTell) {
+    sampling_ = false;  // every file is announced from now on
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (At(i).fd.valid()) probe_.announce(At(i).fd.get());
+    }
+    probe_.announce(fd);
+    return;
+  }
+  if (residence == Residence::kOnDisk) {
+    if (!announcing_) AnnounceWaitingOnDisk();
+    announcing_ = true;
+    in_memory_in_a_row_ = 0;
+    probe_.announce(fd);
+    return;
+  }
+  if (residence == Residence::kInMemory && announcing_ && ++in_memory_in_a_row_ >= kSampleEvery) {
+    announcing_ = false;
+  }
+}
+
+void ReadAheadWindow::AnnounceWaitingOnDisk() {
+  for (std::size_t i = 0; i < count_; ++i) {
+    const int fd = At(i).fd.get();
+    if (fd >= 0 && probe_.residence_of(fd) == Residence::kOnDisk) probe_.announce(fd);
+  }
+}
+
+}  // namespace tokensurvey

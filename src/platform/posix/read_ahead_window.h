@@ -1,0 +1,94 @@
+// The files of the pass opened ahead of their turn, oldest first, and when
+// to announce them to the kernel so that it reads them from disk meanwhile.
+// HostFiles opens the files and hands them here; the window keeps their
+// order and decides, from what the host says of where a file is, whether
+// announcing is worth its cost.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "platform/posix/unique_fd.h"
+
+namespace tokensurvey {
+
+// How many files of the pass are opened ahead of the one being read. While
+// the tool reads one file, the kernel reads these from disk, instead of the
+// tool waiting for each file in turn. On the Linux tree read from disk, 8 to
+// 64 give the same time within the noise and 4 a little more.
+inline constexpr std::size_t kFilesOpenAhead = 16;
+
+// While the tree is in memory, one file in this many opened ahead is looked
+// at: is it still? And while files are announced, this many found in memory
+// in a row end the announcing.
+inline constexpr std::size_t kSampleEvery = 16;
+
+// Where a file's data is, as far as the host can say.
+enum class Residence { kInMemory, kOnDisk, kUnknown, kCannotTell };
+
+// What the window asks of the host: where the file open on a descriptor is,
+// and to start reading it whole.
+struct ResidenceProbe {
+  Residence (*residence_of)(int fd);
+  void (*announce)(int fd);
+};
+
+// The host's own: a one-byte read that must not wait for the disk, and
+// POSIX_FADV_WILLNEED. Where there is no such read, kCannotTell.
+ResidenceProbe HostResidenceProbe();
+
+// Announcing a file costs time when it is in memory already, about a tenth
+// of a run over a tree in the page cache. So a file is announced only when
+// it is on disk; the host is asked about one file in kSampleEvery while the
+// tree is in memory, and about each file once one was found on disk. Where
+// the host cannot tell, every file is announced.
+class ReadAheadWindow {
+ public:
+  explicit ReadAheadWindow(ResidenceProbe probe = HostResidenceProbe()) : probe_(probe) {}
+  ReadAheadWindow(const ReadAheadWindow&) = delete;
+  ReadAheadWindow& operator=(const ReadAheadWindow&) = delete;
+
+  bool HasRoom() const { return count_ < capacity_; }
+  std::size_t size() const { return count_; }
+  bool announcing() const { return announcing_; }
+
+  // Takes the file at path just opened ahead on fd, or that could not be
+  // (no descriptor: it is opened again at its turn, and only that outcome
+  // counts), samples it and announces it as the policy says. path must stay
+  // in use until the file is taken. The window must have room.
+  void Add(std::string_view path, UniqueFd fd);
+
+  // Holds no more files than now, for the rest of the run: the files ahead
+  // take descriptors the run needs more.
+  void StopGrowing() { capacity_ = count_; }
+
+  // When path is the oldest file of the window: hands over what was opened
+  // for it into *fd (no descriptor when its early open failed) and returns
+  // true. Otherwise the files were asked for out of order and what was
+  // opened ahead is of no use: the window is emptied, and false returned.
+  bool Take(std::string_view path, UniqueFd* fd);
+
+ private:
+  struct EarlyFile {
+    std::string_view path;
+    UniqueFd fd;
+  };
+
+  EarlyFile& At(std::size_t index) { return ring_[(first_ + index) % ring_.size()]; }
+  void PopFront();
+  void Consider(int fd);
+  void AnnounceWaitingOnDisk();
+
+  ResidenceProbe probe_;
+  std::array<EarlyFile, kFilesOpenAhead> ring_;
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+  std::size_t capacity_ = kFilesOpenAhead;
+  bool announcing_ = false;
+  bool sampling_ = true;                // false once the host turns out unable to tell
+  std::size_t opened_ = 0;              // files opened ahead while not announcing
+  std::size_t in_memory_in_a_row_ = 0;  // while announcing
+};
+
+}  // namespace tokensurvey
