@@ -1,7 +1,10 @@
 #include "input/file_collection.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <unordered_set>
 
 #include "common/io_failure.h"
 
@@ -41,9 +44,10 @@ std::string HostPrefix(const std::string& directory) {
   return directory.back() == kHostPathSeparator ? directory : directory + kHostPathSeparator;
 }
 
-struct PendingDirectory {
-  SourcePath path;
-  std::size_t depth = 0;  // how many directories lie above it in the walk
+struct DirectoryIdHash {
+  std::size_t operator()(const DirectoryId& id) const {
+    return std::hash<std::uint64_t>{}(id.index * 0x9E3779B97F4A7C15U ^ id.volume);
+  }
 };
 
 }  // namespace
@@ -65,26 +69,27 @@ void CollectFiles(HostFiles& host, FileList& list, const SourcePath& directory,
   // The walk keeps its own stack rather than recursing, so no tree is too
   // deep for it. Subdirectories are pushed last-first so the first is walked
   // first, which keeps the depth-first pre-order.
-  std::vector<PendingDirectory> pending{{directory, 0}};
-  std::vector<DirectoryId> chain;  // the directories from the top down to the current one
+  std::vector<SourcePath> pending{directory};
+  // Every directory walked so far: one reached again by another path
+  // through links is passed over, so the walk ends after each directory
+  // once, however many paths lead to it.
+  std::unordered_set<DirectoryId, DirectoryIdHash> walked;
   std::vector<DirectoryEntry> entries;
   while (!pending.empty()) {
-    const PendingDirectory current = std::move(pending.back());
+    const SourcePath current = std::move(pending.back());
     pending.pop_back();
-    chain.resize(current.depth);
 
     DirectoryId id;
-    const Status listed = host.ListDirectory(current.path.host, &id, &entries);
+    const Status listed = host.ListDirectory(current.host, &id, &entries);
     if (!listed.ok()) {
       RaiseIfShortOfResources(listed);
       continue;
     }
-    if (std::find(chain.begin(), chain.end(), id) != chain.end()) continue;
-    chain.push_back(id);
+    if (!walked.insert(id).second) continue;
     SortEntries(entries);
 
-    const std::string report_prefix = ReportPrefix(current.path.report);
-    const std::string host_prefix = HostPrefix(current.path.host);
+    const std::string report_prefix = ReportPrefix(current.report);
+    const std::string host_prefix = HostPrefix(current.host);
     for (const DirectoryEntry& entry : entries) {
       if (entry.kind == EntryKind::kFile && MatchesPattern(entry.name, pattern)) {
         list.Append(report_prefix + entry.name, host_prefix + entry.name);
@@ -92,7 +97,7 @@ void CollectFiles(HostFiles& host, FileList& list, const SourcePath& directory,
     }
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
       if (it->kind == EntryKind::kDirectory && it->name[0] != '.') {
-        pending.push_back({{report_prefix + it->name, host_prefix + it->name}, current.depth + 1});
+        pending.push_back({report_prefix + it->name, host_prefix + it->name});
       }
     }
   }

@@ -14,8 +14,10 @@ namespace tokensurvey {
 
 // Appends to list every file under directory whose name matches pattern,
 // listing directories through host. Directories whose names begin with "."
-// are not entered, nor is a directory already being walked further up (a
-// link cycle). A directory that cannot be listed is passed over: a missing
+// are not entered, and each directory is walked once, at the first place the
+// walk reaches it: a later path to it through links is passed over, so link
+// cycles end and the walk is bounded by the number of distinct directories.
+// A directory that cannot be listed is passed over: a missing
 // root gives an empty list. But running out of descriptors or memory on the
 // way is a failure (IoFailure, std::bad_alloc): the list would lack files.
 void CollectFiles(HostFiles& host, FileList& list, const SourcePath& directory,

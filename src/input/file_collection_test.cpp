@@ -105,10 +105,10 @@ TEST(CollectFilesTest, LinksCountAsWhatTheyLeadTo) {
   tree.MakeLink("dangling.h", "nowhere.h");
   tree.MakeLink("dir_link", "real");
   tree.MakeLink("self.h", "self.h");
+  // real is walked where the walk reaches it first, through dir_link.
   EXPECT_EQ(Collect(tree, "*.h"),
             (std::vector<std::string>{"..\\Source\\dangling.h", "..\\Source\\file_link.h",
-                                      "..\\Source\\self.h", "..\\Source\\dir_link\\r.h",
-                                      "..\\Source\\real\\r.h"}));
+                                      "..\\Source\\self.h", "..\\Source\\dir_link\\r.h"}));
 }
 
 TEST(CollectFilesTest, LinkCyclesEnd) {
