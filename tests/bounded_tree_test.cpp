@@ -181,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
 // opened, and the failure report cannot be written to standard output
 // either, so it goes to standard error.
 TEST(BoundedTreeTest, AFailureReportThatCannotBeWrittenGoesToStandardError) {
+#ifdef TOKENSURVEY_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs a descriptor of its own to start";
+#endif
   TempTree tree;
   tree.WriteFile("a.h", "{ \"ONE\", T_CMD }\n");
   ProcessOptions options;
