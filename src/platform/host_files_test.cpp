@@ -2,8 +2,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/windows/file_id.h"
 #else
 #include <sys/stat.h>
+
+#include "platform/posix/file_id.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -45,13 +49,11 @@ FileId IdentityOf(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info{};
   EXPECT_TRUE(GetFileInformationByHandle(handle, &info)) << path;
   CloseHandle(handle);
-  return {info.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 #else
   struct stat info {};
   EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 #endif
+  return IdOf(info);
 }
 
 #ifdef _WIN32
