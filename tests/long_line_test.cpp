@@ -7,7 +7,10 @@
 
 #ifdef __linux__
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <cctype>
@@ -153,25 +156,45 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, LongLineTest, ::testing::ValuesIn(LongLineCa
                          });
 
 #ifdef __linux__
-// A pipe cannot be read again: its long lines are held, and give the same
-// report.
-TEST(LongLinePipeTest, AFileThatCannotBeReadAgainHoldsItsLongLines) {
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  const std::string bytes =
-      "{ \"" + kLongName + "\", T_CMD }\ncheckstring(\"" + kLongName + "\")\n";
-  ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(ends[1]);  // the pass meets the end of the pipe after the bytes
+// A file whose size says 0, as those under /proc do, cannot be read again:
+// its long lines are held, and give the same report. A child's environment
+// is such a file, with bytes the test chooses.
+TEST(LongLineProcTest, AFileThatCannotBeReadAgainHoldsItsLongLines) {
+  const std::string variable = "L=\n{ \"" + kLongName + "\", T_CMD }\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+    char* const environment[] = {const_cast<char*>(variable.c_str()), nullptr};
+    execve("/bin/sleep", arguments, environment);
+    _exit(127);
+  }
+  const std::string environ_path = "/proc/" + std::to_string(child) + "/environ";
+  // Until the child has made its exec, its environment is the test's own.
+  std::string seen;
+  for (int tries = 0; tries < 500 && seen.find(kLongName) == std::string::npos; ++tries) {
+    usleep(10000);
+    seen.clear();
+    const int fd = open(environ_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char bytes[4096];
+    for (ssize_t n; (n = read(fd, bytes, sizeof bytes)) > 0;)
+      seen.append(bytes, static_cast<std::size_t>(n));
+    close(fd);
+  }
   StringChannel out;
   ReportStream report(out);
   ScanState state(report);
-  HostFiles host;
-  FileList list;
-  list.Append("..\\Source\\p.h", "/proc/self/fd/" + std::to_string(ends[0]));
   TTokenTable table;
-  ScanFileList(host, list, state, HeaderLineHandler(table), 8);
+  {
+    HostFiles host;
+    FileList list;
+    list.Append("..\\Source\\p.h", environ_path);
+    ScanFileList(host, list, state, HeaderLineHandler(table), 8);
+  }
   report.Flush();
-  close(ends[0]);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
   EXPECT_EQ(out.bytes(), "..\\Source\\p.h," + kLongName + ",C,  ,  , ,  , , \r\n\r\n");
   ASSERT_EQ(table.size(), 1U);
   EXPECT_EQ(table[0].Name, kLongName);

@@ -23,8 +23,10 @@
 namespace tokensurvey {
 namespace {
 
-void RunPhases(SurveyRoot root, ReportStream& report) {
+void RunPhases(SurveyRoot root, OutputChannel& out, ReportStream& report) {
   HostFiles host;
+  FileId report_file;
+  if (out.IdentifyFile(&report_file)) host.PassOver(report_file);
   const SourcePath top{std::string(root.report), std::string(root.host)};
   TTokenTable TokenTable;
   ScanState state{report};
@@ -73,19 +75,28 @@ std::string_view FormatReportOf(Failure failure, std::string_view program,
                              IoFailureText(failure.code, text));
 }
 
+// Writes the failure report to out, and to errors as well when out failed,
+// whatever failed first: no failure goes unreported. A reader of out that
+// has gone is the one exception, as command-line tools keep it.
+void WriteFailureReport(std::string_view failure_report, bool out_failed, int failure_code,
+                        OutputChannel& out, OutputChannel& errors) {
+  const Status written = out.Write(failure_report);
+  if (!written.ok()) out_failed = true;
+  if (out_failed && !IsBrokenPipe(failure_code) && !IsBrokenPipe(written.code())) {
+    (void)errors.Write(failure_report);
+  }
+}
+
 // Everything the report holds back goes out first, then the failure report.
 // Should that fail, the failure to write is what the run ends with. A failed
-// report still gets the failure report tried on out; errors hears of it
-// too, unless the reader of out has gone, as command-line tools do. Nothing
-// here allocates.
+// report still gets the failure report tried on out. Nothing here allocates.
 int EndWithFailure(ReportStream& report, OutputChannel& out, OutputChannel& errors,
                    std::string_view program, Failure failure) {
   const Status flushed = report.TryFlush();
   if (!flushed.ok()) failure = IoFailureOf(flushed.code());
   FailureReportBuffer buffer;
-  const std::string_view failure_report = FormatReportOf(failure, program, buffer);
-  (void)out.Write(failure_report);
-  if (report.failed() && !IsBrokenPipe(failure.code)) (void)errors.Write(failure_report);
+  WriteFailureReport(FormatReportOf(failure, program, buffer), report.failed(), failure.code, out,
+                     errors);
   return 1;
 }
 
@@ -97,7 +108,7 @@ int RunSurvey(SurveyRoot root, OutputChannel& out, OutputChannel& errors) {
   const std::string_view program = ProgramName(name_buffer);
   ReportStream report(out);
   try {
-    RunPhases(root, report);
+    RunPhases(root, out, report);
     report.Flush();
     return 0;
   } catch (const IoFailure& failure) {
@@ -112,9 +123,11 @@ int RunSurvey(SurveyRoot root, OutputChannel& out, OutputChannel& errors) {
 void EndOutOfMemoryAtTerminate() noexcept {
   if (std::current_exception() != nullptr) std::abort();
   StandardStream out(StandardStreamKind::kOutput);
+  StandardStream errors(StandardStreamKind::kError);
   ProgramNameBuffer name_buffer;
   FailureReportBuffer buffer;
-  (void)out.Write(FormatReportOf(kOutOfMemory, ProgramName(name_buffer), buffer));
+  WriteFailureReport(FormatReportOf(kOutOfMemory, ProgramName(name_buffer), buffer), false, 0, out,
+                     errors);
   std::_Exit(1);
 }
 

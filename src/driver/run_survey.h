@@ -21,9 +21,11 @@ struct SurveyRoot {
 
 // Writes the whole report to out. Returns the exit status: 0 after a complete
 // run, 1 after an input or output failure or running out of memory, once the
-// failure report has followed everything written before it. When it is
-// writing to out that failed, the failure report goes to errors as well,
-// unless out's reader has gone away; nothing else is written to errors.
+// failure report has followed everything written before it. When a write
+// to out failed, of the report or of the failure report itself, the failure
+// report goes to errors as well, unless out's reader has gone away; nothing
+// else is written to errors. When out is a file in the tree, that file is
+// passed over as if it were empty: the report is not its own input.
 int RunSurvey(SurveyRoot root, OutputChannel& out, OutputChannel& errors);
 
 // For std::set_terminate in the executable. The C++ runtime ends the process

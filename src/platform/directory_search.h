@@ -19,13 +19,15 @@ struct DirectoryEntry {
   EntryKind kind = EntryKind::kOther;
 };
 
-// Identifies a directory however it was reached, so a walk through links can
-// tell when it comes back to a directory it is already inside.
-struct DirectoryId {
+// Identifies a file or directory however it was reached (device and inode,
+// or volume serial and file index), so a walk through links can tell a
+// directory it has walked already, and the pass the file the report goes to.
+struct FileId {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
-  bool operator==(const DirectoryId&) const = default;
+  bool operator==(const FileId&) const = default;
 };
+using DirectoryId = FileId;
 
 // How the host spells the source root and joins a directory and a name.
 extern const char kHostSourceRoot[];

@@ -34,10 +34,21 @@ class HostFiles {
                        std::vector<DirectoryEntry>* entries);
 
   // Opens the file at host_path for reading into *file, which must not hold
-  // a file already. A file opened ahead is handed over instead. Files of one
-  // directory are asked for one after another, so the host may keep that
-  // directory open to open them from.
+  // a file already. A file opened ahead is handed over instead. What is no
+  // longer a regular file when its turn comes (a device, FIFO, socket or
+  // directory put in its place since the listing), and the file named to
+  // PassOver, is opened as an empty file: the walk would have left the one
+  // out, and the other is the report itself. Files of one directory are
+  // asked for one after another, so the host may keep that directory open
+  // to open them from.
   Status OpenFile(std::string_view host_path, SourceFile* file);
+
+  // Names the file the report is written to, so that OpenFile passes it
+  // over: read back, the report would grow with every run through it.
+  void PassOver(FileId report_file) {
+    report_file_ = report_file;
+    passing_over_ = true;
+  }
 
   // Opens the file at host_path ahead of its turn and has the host read it
   // meanwhile, so that it is in memory when OpenFile asks for it. Files must
@@ -49,7 +60,11 @@ class HostFiles {
   bool OpenAhead(std::string_view host_path);
 
  private:
+  bool IsPassedOver(FileId file) const { return passing_over_ && file == report_file_; }
+
   HostState state_;
+  FileId report_file_;
+  bool passing_over_ = false;
 };
 
 }  // namespace tokensurvey

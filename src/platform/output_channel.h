@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/directory_search.h"
 #include "platform/status.h"
 
 namespace tokensurvey {
@@ -17,6 +18,9 @@ class OutputChannel {
   virtual bool IsConsole() const = 0;
   // Writes all of bytes, or fails.
   virtual Status Write(std::string_view bytes) = 0;
+  // True, with its identity, when the bytes go to a regular file, which
+  // could lie in the surveyed tree.
+  virtual bool IdentifyFile(FileId* /*id*/) const { return false; }
 };
 
 enum class StandardStreamKind { kOutput, kError };
@@ -33,6 +37,7 @@ class StandardStream final : public OutputChannel {
 
   bool IsConsole() const override { return console_; }
   Status Write(std::string_view bytes) override;
+  bool IdentifyFile(FileId* id) const override;
 
  private:
   std::intptr_t handle_;  // file descriptor or HANDLE

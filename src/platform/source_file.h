@@ -1,4 +1,6 @@
 // A source file opened for reading in large blocks, by HostFiles::OpenFile.
+// A file the host passes over (one that is no longer a regular file, or the
+// file the report is written to) is open as an empty file.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +31,11 @@ class SourceFile {
  private:
   friend class HostFiles;
 
-  std::intptr_t handle_ = -1;  // file descriptor or HANDLE
+  std::intptr_t handle_ = -1;  // file descriptor or HANDLE; none for a file passed over
+  // The bytes before the end the host saw when it opened the file, less
+  // those read since, so that the read which would only find the end is
+  // not made; -1 when the host does not know.
+  std::int64_t unread_ = -1;
 };
 
 }  // namespace tokensurvey

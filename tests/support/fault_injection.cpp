@@ -22,6 +22,11 @@
 // detail being the path for opens, the descriptor's path for reads and
 // closes, and the size for writes and allocations.
 //
+//   TOKENSURVEY_FAULT_SWAP="<name> <target>"
+// replaces the source file <name> (a path ending in "/<name>", or <name>
+// itself) by a symbolic link to <target> just before it is first opened: a
+// tree that changes between the listing and the pass, at a moment known.
+//
 // Calls that are traced but never failed: posix_fadvise, as
 // "advise 0 <path>", so that a test can see which files were announced.
 //
@@ -102,6 +107,9 @@ struct State {
   bool stay = false;
   AllocFailure alloc_failure = AllocFailure::kBadAlloc;
   long calls[kServiceCount] = {};
+  char swap_name[kPathRoom] = {};
+  char swap_target[kPathRoom] = {};
+  bool swapped = false;
   int trace_fd = -1;
   bool open_at_start[kMaxFds] = {};
   FdKind kinds[kMaxFds] = {};
@@ -153,12 +161,36 @@ void ReadPlan(State& state) {
   if (std::strcmp(how, "terminate") == 0) state.alloc_failure = AllocFailure::kTerminate;
 }
 
+void ReadSwap(State& state) {
+  const char* swap = std::getenv("TOKENSURVEY_FAULT_SWAP");
+  if (swap == nullptr) return;
+  if (std::sscanf(swap, "%255s %255s", state.swap_name, state.swap_target) != 2) {
+    state.swap_name[0] = '\0';
+  }
+}
+
+// Puts the link in place of path when path is the file to swap, once.
+void SwapIfPlanned(const char* path) {
+  State& state = TheState();
+  if (state.swapped || state.swap_name[0] == '\0') return;
+  const std::size_t name_size = std::strlen(state.swap_name);
+  const std::size_t path_size = std::strlen(path);
+  if (path_size < name_size || std::strcmp(path + path_size - name_size, state.swap_name) != 0) {
+    return;
+  }
+  if (path_size > name_size && path[path_size - name_size - 1] != '/') return;
+  state.swapped = true;
+  unlink(path);
+  if (symlink(state.swap_target, path) != 0) _exit(71);
+}
+
 State& Ready() {
   State& state = TheState();
   if (state.ready) return state;
   state.ready = true;
   for (int fd = 0; fd < kMaxFds; ++fd) state.open_at_start[fd] = fcntl(fd, F_GETFD) >= 0;
   ReadPlan(state);
+  ReadSwap(state);
   if (const char* trace = std::getenv("TOKENSURVEY_FAULT_TRACE")) {
     state.trace_fd = __real_open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   }
@@ -231,6 +263,7 @@ int CountedOpen(int dir_fd, const char* path, int flags, Open open) {
   }
   const bool directory = (flags & O_DIRECTORY) != 0;
   if (Fails(ServiceOfOpen(flags), path)) return -1;
+  if (!directory) SwapIfPlanned(path);
   const int fd = open();
   if (fd >= 0) Remember(fd, path, directory);
   return fd;

@@ -317,6 +317,39 @@ expected_rows=$(printf ',NAME%05d      ,C,  ,  , ,  , , \\r\\n' $(seq 0 11999))
 expected_sorted=$(printf ',NAME%05d,C,  ,  , ,  , , \\r\\n' $(seq 0 11999))
 expect_same large "$H"'..\\Source\\big.h'"$expected_rows"'\r\n'"$S$expected_sorted$C"
 
+# Standard output redirected into the tree, with a report of more than one
+# output block: each build passes over its own report, never reads it back.
+# The Windows build's output is redirected by cmd, as on Windows: Wine cannot
+# identify a standard handle that a Unix shell opened. A run that reads its
+# own report stops at the file size limit.
+new_case report_in_tree
+put in.h "$(printf '{ "SGN, T_CMD }\\n%.0s' $(seq 9000))"
+# shellcheck disable=SC2059
+printf "$H"'..\\Source\\in.h'"$(printf 'FORMAT ERROR: { "SGN, T_CMD }\\r\\n%.0s' $(seq 9000))"'\r\n'"$S$C" \
+  >"$case_dir/expected"
+report_in_tree_status=
+for build in linux windows; do
+  status=0
+  if [[ $build == linux ]]; then
+    (cd -P "$case_dir/work" && ulimit -f 65536 && timeout 60 "$linux_exe" </dev/null \
+      >../Source/out.h) || status=$?
+  else
+    (cd -P "$case_dir/work" && ulimit -f 65536 && timeout 120 "$wine" cmd /c \
+      "$(winepath -w "$windows_exe") > ..\\Source\\out.h" </dev/null) || status=$?
+  fi
+  if [[ $status != 0 ]]; then
+    report_in_tree_status+=" $build: exit status $status"
+  elif ! cmp -s "$case_dir/Source/out.h" "$case_dir/expected"; then
+    report_in_tree_status+=" $build: the report differs from the expected bytes"
+    show_difference "$case_dir/expected" "$case_dir/Source/out.h"
+  fi
+done
+if [[ -n $report_in_tree_status ]]; then
+  fail report_in_tree "$report_in_tree_status"
+else
+  pass report_in_tree
+fi
+
 new_case empty_tree
 expect_same empty_tree "$H$S$C"
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/failure_info.h"
+#include "platform/posix/file_id.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/unique_fd.h"
 
@@ -59,6 +60,12 @@ EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name) {
   (void)type;
   return KindOfLinkOrUnknown(dir_fd, name);
 #endif
+}
+
+// Whether path leads to something that is there but is not a regular file.
+bool IsOtherThanFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 bool IsDotOrDotDot(const char* name) {
@@ -184,17 +191,30 @@ Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
   if (!fd.valid()) return Status::Error(errno);
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) return Status::Error(errno);
-  id->volume = static_cast<std::uint64_t>(info.st_dev);
-  id->index = static_cast<std::uint64_t>(info.st_ino);
+  *id = IdOf(info);
 
   return ReadEntries(fd, state_.listing_block, entries);
 }
 
 Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
+  const auto passed_over = [file] {
+    file->unread_ = 0;  // open as an empty file
+    return Status::Ok();
+  };
   UniqueFd fd;
   state_.window.Take(host_path, &fd);
   if (!fd.valid()) fd = OpenFromItsDirectory(state_, host_path);
-  if (!fd.valid()) return Status::Error(errno);
+  if (!fd.valid()) {
+    const int error = errno;
+    // A socket put in the file's place cannot be opened at all.
+    return IsOtherThanFile(std::string(host_path)) ? passed_over() : Status::Error(error);
+  }
+  // The one call a file costs here pays for itself: knowing the size spares
+  // the read that would only find the end.
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) return Status::Error(errno);
+  if (!S_ISREG(info.st_mode) || IsPassedOver(IdOf(info))) return passed_over();
+  file->unread_ = info.st_size > 0 ? static_cast<std::int64_t>(info.st_size) : -1;
   file->handle_ = fd.Release();
   return Status::Ok();
 }

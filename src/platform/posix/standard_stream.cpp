@@ -1,9 +1,11 @@
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/output_channel.h"
+#include "platform/posix/file_id.h"
 
 namespace tokensurvey {
 namespace {
@@ -39,6 +41,13 @@ Status StandardStream::Write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return Status::Ok();
+}
+
+bool StandardStream::IdentifyFile(FileId* id) const {
+  struct stat info {};
+  if (fstat(static_cast<int>(handle_), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  *id = IdOf(info);
+  return true;
 }
 
 }  // namespace tokensurvey

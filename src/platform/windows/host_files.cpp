@@ -1,5 +1,6 @@
 #include "platform/host_files.h"
 
+#include "platform/windows/file_id.h"
 #include "platform/windows/host_path.h"
 #include "platform/windows/unique_handle.h"
 
@@ -36,8 +37,7 @@ Status IdentifyDirectory(const Win32Path& path, DirectoryId* id) {
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return Status::Error(ERROR_DIRECTORY);
   }
-  id->volume = info.dwVolumeSerialNumber;
-  id->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  *id = IdOf(info);
   return Status::Ok();
 }
 
@@ -95,14 +95,28 @@ Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
 }
 
 Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
+  const auto passed_over = [file] {
+    file->unread_ = 0;  // open as an empty file
+    return Status::Ok();
+  };
   Win32Path path;
   const Status status = PrepareHostPath(std::string(host_path), 0, &path);
   if (!status.ok()) return status;
   UniqueHandle handle(OpenHostPath(path, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN));
-  if (handle.get() == INVALID_HANDLE_VALUE) return LastError();
-  // A name such as "con.h" can still reach a device, whose reads could wait
-  // for ever; only files on disk are read.
-  if (GetFileType(handle.get()) != FILE_TYPE_DISK) return Status::Error(ERROR_INVALID_NAME);
+  if (handle.get() == INVALID_HANDLE_VALUE) {
+    const Status failed = LastError();
+    // A directory put in the file's place cannot be opened as a file.
+    DirectoryId ignored;
+    return IdentifyDirectory(path, &ignored).ok() ? passed_over() : failed;
+  }
+  // A device or pipe in the file's place (a name such as "con.h" reaches
+  // one too) could be read for ever; only files on disk are read.
+  if (GetFileType(handle.get()) != FILE_TYPE_DISK) return passed_over();
+  if (passing_over_) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle.get(), &info)) return LastError();
+    if (IsPassedOver(IdOf(info))) return passed_over();
+  }
   file->handle_ = reinterpret_cast<std::intptr_t>(handle.release());
   return Status::Ok();
 }

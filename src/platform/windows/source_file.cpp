@@ -21,6 +21,10 @@ SourceFile::~SourceFile() {
 // Raw bytes: no CR LF translation and no stop at byte 26, which the line
 // reader deals with itself.
 Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_read) {
+  if (unread_ == 0) {  // passed over: the host reads nothing of it
+    *bytes_read = 0;
+    return Status::Ok();
+  }
   DWORD got = 0;
   const auto want = static_cast<DWORD>(std::min(capacity, kLargestRead));
   if (!ReadFile(AsHandle(handle_), buffer, want, &got, nullptr)) {
@@ -72,6 +76,7 @@ Status SourceFile::RereadableSize(std::uint64_t* size) {
 
 Status SourceFile::Close() {
   const HANDLE handle = AsHandle(handle_);
+  if (handle == INVALID_HANDLE_VALUE) return Status::Ok();  // passed over: nothing was opened
   handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
   if (!CloseHandle(handle)) return Status::Error(static_cast<int>(GetLastError()));
   return Status::Ok();

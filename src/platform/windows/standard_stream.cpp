@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/output_channel.h"
+#include "platform/windows/file_id.h"
 
 namespace tokensurvey {
 namespace {
@@ -49,6 +50,17 @@ Status StandardStream::Write(std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return Status::Ok();
+}
+
+bool StandardStream::IdentifyFile(FileId* id) const {
+  const HANDLE handle = AsHandle(handle_);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!IsOpen(handle) || GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(handle, &info)) {
+    return false;
+  }
+  *id = IdOf(info);
+  return true;
 }
 
 }  // namespace tokensurvey

@@ -1,0 +1,107 @@
+#include "platform/host_files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/windows/file_id.h"
+#else
+#include <sys/stat.h>
+
+#include "platform/posix/file_id.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/temp_tree.h"
+
+namespace tokensurvey {
+namespace {
+
+using testing::TempTree;
+
+// Everything a host gives for the file at host_path, read in small blocks.
+std::string ReadThroughHost(HostFiles& host, const std::string& host_path) {
+  SourceFile file;
+  const Status opened = host.OpenFile(host_path, &file);
+  EXPECT_TRUE(opened.ok()) << host_path << ": " << opened.code();
+  std::string bytes;
+  char block[4];
+  for (;;) {
+    std::size_t got = 0;
+    const Status read = file.Read(block, sizeof block, &got);
+    EXPECT_TRUE(read.ok()) << host_path << ": " << read.code();
+    if (!read.ok() || got == 0) break;
+    bytes.append(block, got);
+    if (bytes.size() > 1000) break;  // a device read for ever
+  }
+  EXPECT_TRUE(file.Close().ok()) << host_path;
+  return bytes;
+}
+
+FileId IdentityOf(const std::string& path) {
+#ifdef _WIN32
+  const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  EXPECT_TRUE(GetFileInformationByHandle(handle, &info)) << path;
+  CloseHandle(handle);
+#else
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+#endif
+  return IdOf(info);
+}
+
+#ifdef _WIN32
+constexpr const char* kEndlessDevice = "NUL";  // a character device, not a file on disk
+#else
+constexpr const char* kEndlessDevice = "/dev/zero";
+#endif
+
+// What took a listed file's place since the listing is passed over as the
+// walk would have passed it over: opened as an empty file, on every host.
+TEST(HostFilesTest, WhatIsNotARegularFileOpensAsAnEmptyFile) {
+  TempTree tree;
+  tree.MakeDirectory("old.h");
+  HostFiles host;
+  EXPECT_EQ(ReadThroughHost(host, tree.source() + kHostPathSeparator + "old.h"), "");
+  EXPECT_EQ(ReadThroughHost(host, kEndlessDevice), "");
+}
+
+// The file the report goes to is never read back as input.
+TEST(HostFilesTest, TheFileNamedToPassOverOpensAsAnEmptyFile) {
+  TempTree tree;
+  tree.WriteFile("out.h", "{ \"A\", T_CMD }\n");
+  tree.WriteFile("in.h", "{ \"B\", T_CMD }\n");
+  const std::string out = tree.source() + kHostPathSeparator + "out.h";
+  const std::string in = tree.source() + kHostPathSeparator + "in.h";
+  HostFiles host;
+  host.PassOver(IdentityOf(out));
+  EXPECT_EQ(ReadThroughHost(host, out), "");
+  EXPECT_EQ(ReadThroughHost(host, in), "{ \"B\", T_CMD }\n");
+}
+
+// Knowing a file's size spares the read that finds its end, but a file that
+// grows after it was opened is still read to its new end.
+TEST(HostFilesTest, AFileThatGrowsAfterItWasOpenedIsReadToItsNewEnd) {
+  TempTree tree;
+  tree.WriteFile("grows.h", "12345");
+  const std::string path = tree.source() + kHostPathSeparator + "grows.h";
+  HostFiles host;
+  SourceFile file;
+  ASSERT_TRUE(host.OpenFile(path, &file).ok());
+  std::ofstream(path, std::ios::binary | std::ios::app) << "6789";
+  std::string bytes;
+  char block[4];
+  std::size_t got = 0;
+  while (file.Read(block, sizeof block, &got).ok() && got > 0) bytes.append(block, got);
+  EXPECT_TRUE(file.Close().ok());
+  EXPECT_EQ(bytes, "123456789");
+}
+
+}  // namespace
+}  // namespace tokensurvey
