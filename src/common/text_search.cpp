@@ -34,9 +34,15 @@ namespace {
 // unused function breaks a -Werror build elsewhere.
 #if defined(TOKENSURVEY_SSE2) || defined(TOKENSURVEY_AVX2) || defined(TOKENSURVEY_GENERIC_VECTORS)
 
-// Whether text begins at p, given that its first byte already matched.
+// Whether text begins at p, given that its first byte already matched. A
+// loop rather than memcmp: the texts are short, and without a call the
+// vector searches keep their vectors in registers instead of reloading them
+// from the stack at every step.
 bool RestMatches(const char* p, std::string_view text) {
-  return text.size() == 1 || std::memcmp(p + 1, text.data() + 1, text.size() - 1) == 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (p[i] != text[i]) return false;
+  }
+  return true;
 }
 
 // From p on, one place after another: the plain loop that finishes what a
@@ -55,7 +61,7 @@ const char* FindPlainly(const char* p, const char* end, std::string_view text, c
 
 // Goes through the candidate places of one vector step in order; returns the
 // first that is a stop byte or the start of text, or nullptr.
-const char* FirstInMask(const char* p, unsigned mask, std::string_view text, char stop) {
+const char* FirstInMask(const char* p, std::uint64_t mask, std::string_view text, char stop) {
   while (mask != 0) {
     const char* candidate = p + std::countr_zero(mask);
     if (*candidate == stop || RestMatches(candidate, text)) return candidate;
@@ -97,6 +103,18 @@ const char* FindTextOrStopSse2(const char* begin, const char* end, std::string_v
 #endif
 
 #ifdef TOKENSURVEY_AVX2
+// The candidates and stop bytes among the 32 places from p on.
+__attribute__((target("avx2"), always_inline)) inline __m256i HitsAvx2(const char* p,
+                                                                       std::size_t tail,
+                                                                       __m256i first, __m256i last,
+                                                                       __m256i stops) {
+  const __m256i at_first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i at_last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + tail));
+  return _mm256_or_si256(
+      _mm256_and_si256(_mm256_cmpeq_epi8(at_first, first), _mm256_cmpeq_epi8(at_last, last)),
+      _mm256_cmpeq_epi8(at_first, stops));
+}
+
 __attribute__((target("avx2"))) const char* FindTextOrStopAvx2(const char* begin, const char* end,
                                                                std::string_view text, char stop) {
   if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
@@ -106,13 +124,23 @@ __attribute__((target("avx2"))) const char* FindTextOrStopAvx2(const char* begin
   const __m256i last = _mm256_set1_epi8(text.back());
   const __m256i stops = _mm256_set1_epi8(stop);
   const char* p = begin;
-  while (last_start - p >= 32) {
-    const __m256i at_first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i at_last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + tail));
-    const __m256i hits = _mm256_or_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(at_first, first), _mm256_cmpeq_epi8(at_last, last)),
-        _mm256_cmpeq_epi8(at_first, stops));
-    const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+  // Two vectors a step, tested together: most steps hold no candidate and
+  // cost one test, without moving a mask out of the vector unit.
+  while (last_start - p >= 64) {
+    const __m256i low = HitsAvx2(p, tail, first, last, stops);
+    const __m256i high = HitsAvx2(p + 32, tail, first, last, stops);
+    const __m256i both = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(both, both) == 0) {
+      const std::uint64_t mask =
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+      if (const char* found = FirstInMask(p, mask, text, stop)) return found;
+    }
+    p += 64;
+  }
+  if (last_start - p >= 32) {
+    const auto mask =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(HitsAvx2(p, tail, first, last, stops)));
     if (mask != 0) {
       if (const char* found = FirstInMask(p, mask, text, stop)) return found;
     }
