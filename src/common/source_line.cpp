@@ -4,13 +4,6 @@
 
 namespace tokensurvey {
 
-std::uint64_t SourceLine::Find(std::string_view text, std::uint64_t from) const {
-  if (known_ != nullptr) return known_->Find(text, from);
-  if (from > held_.size()) return kNotInLine;
-  const std::size_t at = held_.find(text, static_cast<std::size_t>(from));
-  return at == std::string_view::npos ? kNotInLine : at;
-}
-
 std::string_view SourceLine::Held(LineRange range) const {
   // A held line's offsets fit in memory, so in std::size_t.
   return held_.substr(static_cast<std::size_t>(range.offset), static_cast<std::size_t>(range.size));

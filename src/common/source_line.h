@@ -46,7 +46,15 @@ class SourceLine {
   // or kNotInLine. A line that is not held was scanned only for its
   // handler's texts, and knows of each only its first occurrence and the one
   // after it: from is then 0 or one past the first occurrence.
-  std::uint64_t Find(std::string_view text, std::uint64_t from = 0) const;
+  // Inline: a held line is what nearly every line is, and the scans ask
+  // several texts of each.
+  std::uint64_t Find(std::string_view text, std::uint64_t from = 0) const {
+    if (known_ != nullptr) return known_->Find(text, from);
+    if (from > held_.size()) return kNotInLine;
+    const std::size_t start = static_cast<std::size_t>(from);
+    const std::size_t at = text.size() == 1 ? held_.find(text[0], start) : held_.find(text, start);
+    return at == std::string_view::npos ? kNotInLine : at;
+  }
   bool Holds(std::string_view text) const { return Find(text) != kNotInLine; }
 
   // Writes prefix, the bytes of range and suffix: one piece for a held line;
