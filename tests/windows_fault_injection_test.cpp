@@ -38,29 +38,31 @@ void WriteTree(const TempTree& tree) {
   tree.WriteFile(kSub + "/b.c", "checkstring(p, \"THEN\");\n");
 }
 
-// Which directories a walk passed over: none, the subdirectory, or the root
-// (and so everything).
+// Which directories the walk passed over: none, the subdirectory, or the
+// root (and so everything).
 enum class Dropped { kNothing, kSub, kRoot };
 
-// The report when the header walk and the C walk pass over what is named.
-std::string ExpectedReport(Dropped headers = Dropped::kNothing,
-                           Dropped c_files = Dropped::kNothing) {
+// The report when the one walk passes over what is named, for both scans.
+std::string ExpectedReport(Dropped dropped = Dropped::kNothing) {
+  const auto kept = [dropped](Dropped directory) {
+    return dropped != Dropped::kRoot && dropped != directory;
+  };
   std::string header_rows;
   std::string sorted_rows;
-  if (headers != Dropped::kRoot) {
+  if (kept(Dropped::kRoot)) {
     header_rows +=
         "..\\Source\\a.h,ABS            , ,fP,  , ,  , , \r\n"
         "FORMAT ERROR: { \"SGN, T_CMD }\r\n"
         "\r\n";
     sorted_rows += ",ABS, ,fP,  , ,  , , \r\n";
   }
-  if (headers == Dropped::kNothing) {
+  if (kept(Dropped::kSub)) {
     header_rows += "..\\Source\\" + kSub + "\\b.h,PRINT          ,C,  ,  , ,  , , \r\n\r\n";
     sorted_rows += ",PRINT,C,  ,  , ,  , , \r\n";
   }
   std::string c_rows;
-  if (c_files != Dropped::kRoot) c_rows += "extracted from ..\\Source\\a.c\r\n ,ELSE\r\n\r\n";
-  if (c_files == Dropped::kNothing) {
+  if (kept(Dropped::kRoot)) c_rows += "extracted from ..\\Source\\a.c\r\n ,ELSE\r\n\r\n";
+  if (kept(Dropped::kSub)) {
     c_rows += "extracted from ..\\Source\\" + kSub + "\\b.c\r\n ,THEN\r\n\r\n";
   }
   return Report(header_rows, sorted_rows, c_rows);
@@ -210,6 +212,28 @@ std::vector<Call> ParseTrace(const std::string& trace) {
   return calls;
 }
 
+// To a file the report goes out in one write at the end, so the report
+// before a call of a file run is what the console run, which writes every
+// piece at once, had written by the same call. A call the console run does
+// not make (the file run also asks which file standard output is, and each
+// file it opens) comes after what the console run made before it.
+std::vector<Call> WithConsoleWritten(std::vector<Call> calls, const std::vector<Call>& console) {
+  std::size_t next = 0;
+  std::size_t written = 0;
+  for (Call& call : calls) {
+    if (call.function == "WriteFile") continue;
+    for (std::size_t i = next; i < console.size(); ++i) {
+      if (console[i].function == call.function && console[i].detail == call.detail) {
+        written = console[i].written;
+        next = i + 1;
+        break;
+      }
+    }
+    call.written = written;
+  }
+  return calls;
+}
+
 struct Fault {
   std::string function;
   DWORD error;
@@ -222,8 +246,7 @@ bool ReaderWent(DWORD error) {
 }
 
 // What a run must give when call fails as fault says; clean is the whole
-// report. The walk of the header files comes before anything is written,
-// the walk of the C files after the sorted section.
+// report.
 Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
   const std::string before = clean.substr(0, call.written);
   const Outcome whole{clean, "", 0};
@@ -237,22 +260,22 @@ Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
     // when only the one write failed.
     return {before + (fault.stay ? "" : report), ReaderWent(fault.error) ? "" : report, 1};
   }
-  if (call.target == Target::kStandardStream) return whole;  // GetFileType: not a console
-  if (call.target == Target::kSourceFile) {
-    // A handle that is not a file on disk is refused as an invalid name.
-    if (f == "GetFileType") return {before + IoFailureReport(TextOf(ERROR_INVALID_NAME)), "", 1};
-    return io_failure;  // CreateFile, ReadFile, CloseHandle
-  }
+  // GetFileType, GetFileInformationByHandle: neither a console nor the
+  // report's own file, so nothing is passed over.
+  if (call.target == Target::kStandardStream) return whole;
+  // CreateFile, GetFileType, GetFileInformationByHandle (asked only when
+  // standard output is a file), ReadFile, CloseHandle.
+  if (call.target == Target::kSourceFile) return io_failure;
   // A directory: closing it does not matter, anything else that fails
-  // passes it over, unless the process ran out of handles or memory.
+  // passes it over, unless the process ran out of handles or memory. The
+  // one walk lists it for both scans, before anything is written.
   if (f == "CloseHandle" || f == "FindClose") return whole;
   if (fault.error == ERROR_TOO_MANY_OPEN_FILES) return io_failure;
   if (fault.error == ERROR_NOT_ENOUGH_MEMORY || fault.error == ERROR_OUTOFMEMORY) {
     return out_of_memory;
   }
   const Dropped dropped = call.target == Target::kSub ? Dropped::kSub : Dropped::kRoot;
-  const bool in_c_walk = call.written > 0;
-  return {in_c_walk ? ExpectedReport(Dropped::kNothing, dropped) : ExpectedReport(dropped), "", 0};
+  return {ExpectedReport(dropped), "", 0};
 }
 
 std::string PlanOf(const Call& call, const Fault& fault) {
@@ -378,8 +401,10 @@ TEST_F(WindowsFaultInjectionTest, TheTreeTakesBothTheAAndTheWFunctions) {
 TEST_F(WindowsFaultInjectionTest, EveryFileAndDirectoryCallFailedInTurn) {
   const std::vector<Call> calls = TraceCleanRun(Stdout::kConsole);
   FailEveryCall(Stdout::kConsole, calls, kFileAndDirectoryFaults);
-  // To a file, what is held back when the failure comes goes out first.
-  FailEveryCall(Stdout::kFile, calls, kFileAndDirectoryFaults);
+  // To a file, what is held back when the failure comes goes out first, and
+  // the run asks which file standard output is and each file it opens.
+  FailEveryCall(Stdout::kFile, WithConsoleWritten(TraceCleanRun(Stdout::kFile), calls),
+                kFileAndDirectoryFaults);
   EXPECT_GT(runs_, 200);
 }
 

@@ -110,8 +110,13 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
     return IdentifyDirectory(path, &ignored).ok() ? passed_over() : failed;
   }
   // A device or pipe in the file's place (a name such as "con.h" reaches
-  // one too) could be read for ever; only files on disk are read.
-  if (GetFileType(handle.get()) != FILE_TYPE_DISK) return passed_over();
+  // one too) could be read for ever; only files on disk are read. A type
+  // that could not be asked is a failure, not a device: FILE_TYPE_UNKNOWN
+  // with an error set.
+  SetLastError(NO_ERROR);
+  const DWORD type = GetFileType(handle.get());
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return LastError();
+  if (type != FILE_TYPE_DISK) return passed_over();
   if (passing_over_) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle.get(), &info)) return LastError();
