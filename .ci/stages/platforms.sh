@@ -1,0 +1,62 @@
+# shellcheck shell=bash
+# The other rows of README's Platforms table, each its preset's workflow
+# from a fresh build folder: release cross builds for arm64, s390x
+# (big-endian), i686 and armhf (both 32-bit) with Debian's cross compilers,
+# each building GoogleTest once from /usr/src/googletest, their tests run
+# under qemu-user (cmake/linux-cross.cmake says how); the 64-bit and armhf
+# cross builds once more under the sanitizers; clang with libc++; and the
+# native build under qemu-x86_64 -cpu Nehalem, a processor without AVX2,
+# where the tool takes its SSE2 path. Every suite ends by comparing the
+# sample tree's report (the sample_report test).
+
+cross_tools=(g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu g++-arm-linux-gnueabihf
+  qemu-user googletest)
+
+stage_arm64() {
+  install_build_tools "${cross_tools[@]}"
+  run_workflow arm64
+}
+
+stage_s390x() {
+  install_build_tools "${cross_tools[@]}"
+  run_workflow s390x
+}
+
+stage_i686() {
+  install_build_tools "${cross_tools[@]}"
+  run_workflow i686
+}
+
+stage_armhf() {
+  install_build_tools "${cross_tools[@]}"
+  run_workflow armhf
+}
+
+stage_arm64_asan() {
+  install_build_tools "${cross_tools[@]}"
+  run_workflow arm64-asan
+}
+
+stage_s390x_asan() {
+  install_build_tools "${cross_tools[@]}"
+  run_workflow s390x-asan
+}
+
+stage_armhf_asan() {
+  install_build_tools "${cross_tools[@]}"
+  run_workflow armhf-asan
+}
+
+
+stage_libcxx() {
+  install_build_tools clang libc++-dev libc++abi-dev googletest
+  run_workflow libcxx
+  ldd build/libcxx/tokensurvey | grep -q 'libc++\.so'
+  echo "build/libcxx/tokensurvey is linked to libc++"
+}
+
+# The AVX2 search must be among the skipped, for the processor's sake.
+stage_nehalem() {
+  install_build_tools qemu-user
+  run_workflow nehalem nehalem 'avx2: this processor lacks AVX2'
+}
