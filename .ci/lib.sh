@@ -75,15 +75,18 @@ find_processes_left() {
   left_commands=()
   for process in /proc/[0-9]*; do
     [[ ${process#/proc/} == "$$" || ! -r $process/environ ]] && continue
-    while IFS= read -r -d '' variable; do
-      if [[ $variable == "TOKENSURVEY_CI_RUN=$TOKENSURVEY_CI_RUN" ]]; then
-        command=
-        while IFS= read -r -d '' variable; do command+="$variable "; done <"$process/cmdline" || true
-        left_pids+=("${process#/proc/}")
-        left_commands+=("$command")
-        break
-      fi
-    done <"$process/environ" 2>/dev/null || true
+    # A process may end while it is read: what it leaves is no error.
+    {
+      while IFS= read -r -d '' variable; do
+        if [[ $variable == "TOKENSURVEY_CI_RUN=$TOKENSURVEY_CI_RUN" ]]; then
+          command=
+          while IFS= read -r -d '' variable; do command+="$variable "; done <"$process/cmdline"
+          left_pids+=("${process#/proc/}")
+          left_commands+=("$command")
+          break
+        fi
+      done <"$process/environ"
+    } 2>/dev/null || true
   done
 }
 
