@@ -14,9 +14,11 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "kind and board variant, in file order and sorted by name, and the keywords"
        "the C files check for with checkstring.")
 set(CPACK_STRIP_FILES ON)
-# cpack builds what is out of date before it installs, so that
-# `cpack --preset NAME` after the configure step is all a package needs.
-set(CPACK_INSTALL_COMMANDS "\"${CMAKE_COMMAND}\" --build \"${PROJECT_BINARY_DIR}\"")
+# cpack builds what is out of date before it installs
+# (packaging/build_before_packing.cmake).
+set(CPACK_TOKENSURVEY_CMAKE_COMMAND ${CMAKE_COMMAND})
+set(CPACK_TOKENSURVEY_BINARY_DIR ${PROJECT_BINARY_DIR})
+set(CPACK_INSTALL_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/build_before_packing.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
