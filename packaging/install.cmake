@@ -62,8 +62,10 @@ else()
       -P ${PROJECT_SOURCE_DIR}/packaging/debian_files.cmake)
   if(GZIP_EXECUTABLE)
     set(tokensurvey_gz .gz)
-    set(tokensurvey_compress_page COMMAND ${GZIP_EXECUTABLE} -9nf ${tokensurvey_debian_files}/tokensurvey.1)
-    set(tokensurvey_compress_changelog COMMAND ${GZIP_EXECUTABLE} -9nf ${tokensurvey_debian_files}/changelog)
+    set(tokensurvey_compress_page
+        COMMAND ${GZIP_EXECUTABLE} -9nf ${tokensurvey_debian_files}/tokensurvey.1)
+    set(tokensurvey_compress_changelog
+        COMMAND ${GZIP_EXECUTABLE} -9nf ${tokensurvey_debian_files}/changelog)
   endif()
   set(tokensurvey_installed_man_page ${tokensurvey_debian_files}/tokensurvey.1${tokensurvey_gz})
   set(tokensurvey_installed_changelog ${tokensurvey_debian_files}/changelog${tokensurvey_gz})
