@@ -8,6 +8,15 @@
 # native build under qemu-x86_64 -cpu Nehalem, a processor without AVX2,
 # where the tool takes its SSE2 path. Every suite ends by comparing the
 # sample tree's report (the sample_report test).
+#
+# What each runs is in its test preset, by label: the cases labelled
+# emulation-heavy (minutes under qemu, nothing in them that differs by
+# architecture) run natively, and under emulation on i686 alone, whose C
+# library calls (open64, readdir64) the fault injection wraps differently
+# from the 64-bit builds'; with them on every emulated target the 2-core run
+# would come within 30 minutes of its 90-minute limit. The file of more than
+# 4 GiB (large-file) runs on the 32-bit targets, where offsets could be 32
+# bits. The sanitizer builds leave both out.
 
 cross_tools=(g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-i686-linux-gnu g++-arm-linux-gnueabihf
   qemu-user googletest)
@@ -37,13 +46,14 @@ stage_arm64_asan() {
   run_workflow arm64-asan
 }
 
-# Built, not run: AddressSanitizer on s390x maps its shadow memory at
-# addresses above what qemu-user can give a guest on this machine.
+# The tool built, not run, and without its tests: AddressSanitizer on s390x
+# maps its shadow memory at addresses above what qemu-user can give a guest
+# on this machine.
 stage_s390x_asan() {
   install_build_tools "${cross_tools[@]}"
   rm -rf build/s390x-asan
   cmake --workflow --preset s390x-asan </dev/null
-  echo "s390x-asan links; its tests cannot run under qemu-s390x (no room for the shadow memory)"
+  echo "s390x-asan links; it cannot run under qemu-s390x (no room for its shadow memory)"
 }
 
 stage_armhf_asan() {
