@@ -3,8 +3,11 @@
 # from a fresh build folder: release cross builds for arm64, s390x
 # (big-endian), i686 and armhf (both 32-bit) with Debian's cross compilers,
 # each building GoogleTest once from /usr/src/googletest, their tests run
-# under qemu-user (cmake/linux-cross.cmake says how); the 64-bit and armhf
-# cross builds once more under the sanitizers; clang with libc++; and the
+# under qemu-user (cmake/linux-cross.cmake says how); the 64-bit cross
+# builds once more under the sanitizers (armhf-asan, whose preset builds
+# and runs too, is left out: under qemu-arm its run of 10,000 nested
+# directories hangs in the sanitizer runtime, waiting on a lock, where every
+# other case passes); clang with libc++; and the
 # native build under qemu-x86_64 -cpu Nehalem, a processor without AVX2,
 # where the tool takes its SSE2 path. Every suite ends by comparing the
 # sample tree's report (the sample_report test).
@@ -56,10 +59,6 @@ stage_s390x_asan() {
   echo "s390x-asan links; it cannot run under qemu-s390x (no room for its shadow memory)"
 }
 
-stage_armhf_asan() {
-  install_build_tools "${cross_tools[@]}"
-  run_workflow armhf-asan
-}
 
 
 stage_libcxx() {
