@@ -22,15 +22,24 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-if(NOT DEFINED TOKENSURVEY_SYSROOT_LOADER)
-  set(TOKENSURVEY_SYSROOT_LOADER ON)
-endif()
+# Read at every configure, not only the first, so that the option can be
+# turned on and off in an existing build folder: the flags go into a
+# variable that shadows the cache for this configure (they end every link
+# line), not into the cache, which only the first configure seeds.
+set(TOKENSURVEY_SYSROOT_LOADER ON CACHE BOOL
+    "Link the programs to find their loader and libraries in ${tokensurvey_sysroot}")
 if(TOKENSURVEY_SYSROOT_LOADER)
   # An old-style RPATH, not a RUNPATH: it holds for the libraries' own
   # dependencies too (libm for libstdc++), not only for the program's.
-  set(CMAKE_EXE_LINKER_FLAGS_INIT
+  set(tokensurvey_sysroot_flags
       "-Wl,--dynamic-linker=${tokensurvey_sysroot}/lib/${TOKENSURVEY_LOADER} -Wl,-rpath,${tokensurvey_sysroot}/lib -Wl,--disable-new-dtags")
+else()
+  set(tokensurvey_sysroot_flags "")
 endif()
+foreach(language C CXX)
+  set(CMAKE_${language}_STANDARD_LIBRARIES
+      "${tokensurvey_sysroot_flags} $CACHE{CMAKE_${language}_STANDARD_LIBRARIES}")
+endforeach()
 
 # CTest starts the test programs through the emulator, and the end-to-end
 # tests start the tool through a wrapper that calls it (tests/CMakeLists.txt).

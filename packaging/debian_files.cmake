@@ -7,7 +7,7 @@
 #         -DPACKAGE_NAME=... -DPACKAGE_VERSION=... -DPACKAGE_CONTACT=...
 #         -DSOURCE_DATE_EPOCH=... -P debian_files.cmake
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/../cmake/release_dates.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/release_dates.cmake)
 
 foreach(name LICENSE_FILE CHANGELOG_FILE OUTPUT_DIR PACKAGE_NAME PACKAGE_VERSION PACKAGE_CONTACT
              SOURCE_DATE_EPOCH)

@@ -2,8 +2,11 @@
 # CPack's DEB generator ends the control file with an empty line, which
 # Debian's own tools never write, and lets the builder's umask into the
 # folders' modes. The package is taken apart, mended and built again by
-# dpkg-deb, which writes it as Debian does and, like CPack, takes its times
-# from SOURCE_DATE_EPOCH (set by cpack_project.cmake).
+# dpkg-deb, which writes it as Debian does. dpkg-deb only lowers the files'
+# times to SOURCE_DATE_EPOCH (set by cpack_project.cmake), and the files
+# unpacked and rewritten here carry the time of this build: every file and
+# folder is given SOURCE_DATE_EPOCH first, so that the package's bytes do not
+# depend on when it was built, even where SOURCE_DATE_EPOCH lies ahead.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()
@@ -17,6 +20,9 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(READ "${tree}/DEBIAN/control" control)
   string(REGEX REPLACE "\n+$" "\n" control "${control}")
   file(WRITE "${tree}/DEBIAN/control" "${control}")
+  execute_process(COMMAND find "${tree}" -exec touch --no-dereference
+                          "--date=@$ENV{SOURCE_DATE_EPOCH}" {} +
+                  COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND dpkg-deb --root-owner-group -Zgzip -z9 --build "${tree}" "${package}"
                   OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
   file(REMOVE_RECURSE "${tree}")

@@ -123,11 +123,16 @@ TEST(FaultTest, AFileThatCannotBeOpenedOrReadEndsTheRunThere) {
 TEST(FaultTest, RunningOutOfMemoryEndsTheRunWithItsOwnReport) {
 #if defined(TOKENSURVEY_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
-#elif defined(TOKENSURVEY_EMULATED)
-  GTEST_SKIP() << "qemu-user does not apply the guest's RLIMIT_AS: no limit to run out of";
 #else
   // A token named by 10^9 bytes under a limit of 256 MB: the table cannot
   // hold its name.
+  std::size_t limit = 256 * 1024 * 1024;
+#if defined(TOKENSURVEY_EMULATED)
+  if (sizeof(void*) < 8) {
+    GTEST_SKIP() << "qemu-user reserves a 32-bit guest's whole address space as it starts";
+  }
+  limit *= 2;
+#endif
   TempTree tree;
   WriteFilesAroundTheFault(tree);
   const int fd = open((tree.source() + "/m.h").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -140,7 +145,7 @@ TEST(FaultTest, RunningOutOfMemoryEndsTheRunWithItsOwnReport) {
   ASSERT_EQ(pwrite(fd, kTail.data(), kTail.size(), kTailAt), static_cast<ssize_t>(kTail.size()));
   close(fd);
   ProcessOptions options;
-  options.memory_limit = 256 * 1024 * 1024;
+  options.memory_limit = limit;
   const ProcessResult result = RunTool(tree, options);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 1);
@@ -155,7 +160,8 @@ TEST(FaultTest, EveryAddressSpaceLimitGivesTheReportOrAPrefixAndOutOfMemory) {
 #if defined(TOKENSURVEY_SANITIZED)
   GTEST_SKIP() << "the sanitizers reserve more address space than any limit here allows";
 #elif defined(TOKENSURVEY_EMULATED)
-  GTEST_SKIP() << "qemu-user does not apply the guest's RLIMIT_AS: no limit to run out of";
+  GTEST_SKIP() << "qemu-user needs 128 MiB for its code buffer alone: limits that bind the tool "
+                  "bind the emulator first";
 #else
   // From limits too small for the loader itself, up in steps of 64 KiB to
   // the first that lets the run complete: once the program loads, every run
@@ -206,9 +212,6 @@ TEST(FaultTest, EveryAddressSpaceLimitGivesTheReportOrAPrefixAndOutOfMemory) {
 }
 
 TEST(FaultTest, AFewDescriptorsAreEnough) {
-#ifdef TOKENSURVEY_EMULATED
-  GTEST_SKIP() << "the emulator and its wrapper script hold descriptors of their own";
-#else
   // Forty headers and forty C files in four directories. Without files
   // opened ahead the run needs one descriptor beyond the standard three;
   // with any limit from there on, the files it cannot open ahead are opened
@@ -246,7 +249,6 @@ TEST(FaultTest, AFewDescriptorsAreEnough) {
     EXPECT_TRUE(SameBytes(result.output, whole)) << limit;
     EXPECT_EQ(result.errors, "") << limit;
   }
-#endif
 }
 
 // A chain of depth nested directories "d" below the root with files at its
@@ -297,7 +299,7 @@ class NestedDirectories {
 
 TEST(FaultTest, TenThousandNestedDirectoriesNeedNineDescriptors) {
 #ifdef TOKENSURVEY_EMULATED
-  GTEST_SKIP() << "the emulator and its wrapper script hold descriptors of their own";
+  GTEST_SKIP() << "qemu-user holds descriptors of its own beside the guest's";
 #else
   // Paths of about 20,000 bytes, five times what one system call takes: the
   // run holds the directories along them, about one descriptor per 4 KiB of

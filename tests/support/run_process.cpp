@@ -113,11 +113,27 @@ Capture OpenCapture(StdoutTarget target) {
   signal(SIGPIPE, SIG_DFL);
   signal(SIGHUP, options.ignore_hangup ? SIG_IGN : SIG_DFL);
   std::vector<char*> argv;
+#ifdef TOKENSURVEY_EMULATOR
+  // A program built for another machine is started by its emulator, with no
+  // shell between: the limits set above hold for the emulator and the tool
+  // alone. A test that itself runs under qemu-user cannot limit the address
+  // space that way (qemu keeps a guest's RLIMIT_AS to itself, or it would
+  // bind the emulator), so prlimit, a program of this machine, sets that
+  // limit as it starts the emulator.
+  std::string address_space_limit;
+  if (options.memory_limit != 0) {
+    address_space_limit = "--as=" + std::to_string(options.memory_limit);
+    argv.push_back(const_cast<char*>("prlimit"));
+    argv.push_back(address_space_limit.data());
+  }
+  static const char* const kEmulator[] = {TOKENSURVEY_EMULATOR};
+  for (const char* word : kEmulator) argv.push_back(const_cast<char*>(word));
+#endif
   argv.push_back(const_cast<char*>(executable.c_str()));
   for (const std::string& argument : options.arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  execv(executable.c_str(), argv.data());
+  execvp(argv.front(), argv.data());  // the emulator may be named without its path
   _exit(127);
 }
 
