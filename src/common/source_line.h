@@ -51,7 +51,7 @@ class SourceLine {
   std::uint64_t Find(std::string_view text, std::uint64_t from = 0) const {
     if (known_ != nullptr) return known_->Find(text, from);
     if (from > held_.size()) return kNotInLine;
-    const std::size_t start = static_cast<std::size_t>(from);
+    const auto start = static_cast<std::size_t>(from);
     const std::size_t at = text.size() == 1 ? held_.find(text[0], start) : held_.find(text, start);
     return at == std::string_view::npos ? kNotInLine : at;
   }

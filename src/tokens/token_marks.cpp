@@ -32,14 +32,14 @@ constexpr std::size_t CountWords(WordPlace place, bool with_column) {
 }
 
 // The words of place that carry a mark, each with its bit.
-template <WordPlace place>
+template <WordPlace kPlace>
 constexpr auto MarkedWordsOf() {
-  std::array<MarkedWord, CountWords(place, true)> words{};
+  std::array<MarkedWord, CountWords(kPlace, true)> words{};
   std::size_t next = 0;
   unsigned bit = 0;
   for (const VocabularyWord& word : kVocabulary) {
     if (!HasColumn(word)) continue;
-    if (word.place == place) words[next++] = {word.text, static_cast<TTokenMarks>(1U << bit)};
+    if (word.place == kPlace) words[next++] = {word.text, static_cast<TTokenMarks>(1U << bit)};
     ++bit;
   }
   return words;
