@@ -20,6 +20,12 @@ documents_anchor() {
   sed -E 's/^#+ +//; s/[A-Z]/\L&/g; s/[^a-z0-9 _-]//g; s/ /-/g' <<<"$1"
 }
 
+# The anchors of every heading of the Markdown file $1, one a line.
+documents_anchors() {
+  local heading
+  grep -E '^#+ ' "$1" | while IFS= read -r heading; do documents_anchor "$heading"; done
+}
+
 # Every relative link of README.md and docs/*.md leads to a file of the
 # repository, and a link to #anchor to a heading of the file it names.
 documents_check_links() {
@@ -40,9 +46,9 @@ documents_check_links() {
         failed=1
         continue
       fi
-      if [[ -n $anchor ]] && ! grep -E '^#+ ' "$file" | while IFS= read -r heading; do
-        documents_anchor "$heading"
-      done | grep -qxF -- "$anchor"; then
+      # The headings' anchors are gathered first: grep -q quits at the first
+      # match, which under pipefail would fail the pipeline feeding it.
+      if [[ -n $anchor ]] && ! grep -qxF -- "$anchor" <<<"$(documents_anchors "$file")"; then
         echo "${document#"$top"/}: the link $link leads to no heading"
         failed=1
       fi
