@@ -258,8 +258,10 @@ int CountedOpen(int dir_fd, const char* path, int flags, Open open) {
     const char* directory = PathOf(dir_fd);
     const std::size_t length = std::strlen(directory);
     const bool ends_in_slash = length > 0 && directory[length - 1] == '/';
-    std::snprintf(joined, sizeof joined, "%s%s%s", directory, ends_in_slash ? "" : "/", path);
-    path = joined;
+    // A path too long for the room is traced by its own name, as given.
+    const int written =
+        std::snprintf(joined, sizeof joined, "%s%s%s", directory, ends_in_slash ? "" : "/", path);
+    if (written >= 0 && static_cast<std::size_t>(written) < sizeof joined) path = joined;
   }
   const bool directory = (flags & O_DIRECTORY) != 0;
   if (Fails(ServiceOfOpen(flags), path)) return -1;
