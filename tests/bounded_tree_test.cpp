@@ -3,9 +3,7 @@
 // written into the tree it surveys, a file swapped for a device after the
 // listing, and a failure report whose standard output cannot be written.
 // Each run ends with the report of the tree as it is bounded.
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -144,14 +142,8 @@ TEST_P(SwappedFileTest, IsPassedOver) {
   tree.WriteFile("z.h", "{ \"LAST\", T_FUN }\n");
   ASSERT_EQ(mkdir((tree.top() + "/directory").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo((tree.top() + "/fifo").c_str(), 0600), 0);
-  // A socket exists only while it is bound.
-  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = tree.top() + "/socket";
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  socket_path.copy(address.sun_path, socket_path.size());
-  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const BoundSocket sock(tree.top() + "/socket");
+  ASSERT_TRUE(sock.bound());
 
   const std::string target = GetParam().target[0] == '/' ? std::string(GetParam().target)
                                                          : tree.top() + "/" + GetParam().target;
@@ -159,7 +151,6 @@ TEST_P(SwappedFileTest, IsPassedOver) {
   options.timeout_seconds = 60;
   options.environment = {"TOKENSURVEY_FAULT_SWAP=b.h " + target};
   const ProcessResult result = RunInTree(TOKENSURVEY_FAULTY_EXE, tree, options);
-  close(sock);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.errors, "");

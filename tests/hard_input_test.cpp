@@ -2,9 +2,7 @@
 // run gives the right report and exit status 0, or fails as a fault must.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -195,18 +193,12 @@ TEST(HardTreeTest, FifosSocketsAndDevicesAreLeftOut) {
   tree.MakeLink("zero.h", "/dev/zero");
   tree.MakeLink("zero.c", "/dev/zero");
   tree.MakeLink("tty.h", "/dev/tty");
-  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = tree.source() + "/sock.h";
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  socket_path.copy(address.sun_path, socket_path.size());
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const BoundSocket sock(tree.source() + "/sock.h");
+  ASSERT_TRUE(sock.bound());
 
   ProcessOptions options;
   options.timeout_seconds = 60;  // a hang fails the test instead of holding it up
   const ProcessResult result = RunTool(tree, options);
-  close(sock);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_TRUE(SameBytes(result.output,

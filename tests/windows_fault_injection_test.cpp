@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/failure_report.h"
 #include "support/report_check.h"
 #include "support/temp_tree.h"
 
@@ -76,20 +77,11 @@ std::string FaultyFailure(std::string_view class_name, std::string_view text) {
 std::string IoFailureReport(std::string_view text) { return FaultyFailure("EInOutError", text); }
 const std::string kOutOfMemoryReport = FaultyFailure("EOutOfMemory", "Out of memory");
 
-// The failure texts of Windows' error numbers.
+// The tool's own text for a Windows error number, whose table its unit test
+// checks.
 std::string TextOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-      return "File not found";
-    case ERROR_PATH_NOT_FOUND:
-      return "Invalid filename";
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return "Too many open files";
-    case ERROR_ACCESS_DENIED:
-      return "File access denied";
-    default:
-      return "I/O error " + std::to_string(error);
-  }
+  FailureTextBuffer buffer;
+  return std::string(IoFailureText(static_cast<int>(error), buffer));
 }
 
 struct Outcome {

@@ -1,9 +1,7 @@
 #include "input/file_collection.h"
 
 #ifndef _WIN32
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -153,15 +151,9 @@ TEST(CollectFilesTest, FifosSocketsAndDevicesAreLeftOut) {
   tree.WriteFile("plain.h", "");
   ASSERT_EQ(mkfifo((tree.source() + "/fifo.h").c_str(), 0600), 0);
   tree.MakeLink("zero.h", "/dev/zero");
-  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string socket_path = tree.source() + "/sock.h";
-  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-  socket_path.copy(address.sun_path, socket_path.size());
-  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const testing::BoundSocket sock(tree.source() + "/sock.h");
+  ASSERT_TRUE(sock.bound());
   EXPECT_EQ(Collect(tree, "*.h"), std::vector<std::string>{"..\\Source\\plain.h"});
-  close(sock);
 }
 
 TEST(CollectFilesTest, ADirectoryThatCannotBeListedIsPassedOver) {

@@ -1,5 +1,11 @@
 #include "support/temp_tree.h"
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -75,5 +81,19 @@ std::string ReadWholeFile(const std::string& path) {
   bytes << in.rdbuf();
   return bytes.str();
 }
+
+#ifndef _WIN32
+BoundSocket::BoundSocket(const std::string& path) : descriptor_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (descriptor_ < 0 || path.size() >= sizeof address.sun_path) return;
+  path.copy(address.sun_path, path.size());
+  bound_ = bind(descriptor_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+BoundSocket::~BoundSocket() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+#endif
 
 }  // namespace tokensurvey::testing

@@ -37,4 +37,24 @@ class TempTree {
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+#ifndef _WIN32
+// A Unix socket bound at path, so that a tree holds a file that is neither a
+// regular file nor a directory and cannot be opened. Closed when the holder
+// goes.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::string& path);
+  ~BoundSocket();
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+
+  // False when path is too long for a socket's address or binding failed.
+  bool bound() const { return bound_; }
+
+ private:
+  int descriptor_;
+  bool bound_ = false;
+};
+#endif
+
 }  // namespace tokensurvey::testing
