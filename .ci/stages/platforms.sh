@@ -4,10 +4,9 @@
 # (big-endian), i686 and armhf (both 32-bit) with Debian's cross compilers,
 # each building GoogleTest once from /usr/src/googletest, their tests run
 # under qemu-user (cmake/linux-cross.cmake says how); the 64-bit cross
-# builds once more under the sanitizers (armhf-asan, whose preset builds
-# and runs too, is left out: under qemu-arm its run of 10,000 nested
-# directories hangs in the sanitizer runtime, waiting on a lock, where every
-# other case passes); clang with libc++; and the
+# and armhf builds once more under the sanitizers (under qemu-arm the run of
+# 10,000 nested directories hangs in the sanitizer runtime, waiting on a
+# lock, so that one case skips itself there); clang with libc++; and the
 # native build under qemu-x86_64 -cpu Nehalem, a processor without AVX2,
 # where the tool takes its SSE2 path. Every suite ends by comparing the
 # sample tree's report (the sample_report test).
@@ -47,6 +46,11 @@ stage_armhf() {
 stage_arm64_asan() {
   install_build_tools "${cross_tools[@]}"
   run_workflow arm64-asan
+}
+
+stage_armhf_asan() {
+  install_build_tools "${cross_tools[@]}"
+  run_workflow armhf-asan
 }
 
 # The tool built, not run, and without its tests: AddressSanitizer on s390x
