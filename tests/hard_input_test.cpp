@@ -295,7 +295,9 @@ TEST(HardFileTest, AGigabyteLineIsReadWhole) {
                                       "extracted from ..\\Source\\small.c\r\n ,SMALL\r\n\r\n")));
 #ifndef TOKENSURVEY_SANITIZED
   const long line_kib = static_cast<long>(kLength / 1024);
+#ifndef TOKENSURVEY_EMULATED  // under qemu-user the peak is the emulator's with the guest's
   EXPECT_LT(result.peak_memory_kib, 16 * 1024);
+#endif
   std::printf("peak memory %ld KiB for a line of %ld KiB\n", result.peak_memory_kib, line_kib);
 #endif
 }
