@@ -16,10 +16,12 @@ constexpr std::size_t kNameWidth = 15;
 
 void WriteTokenRow(ReportStream& report, const SourceLine& line, LineRange name,
                    TTokenMarks marks) {
-  std::string padded_end;
-  if (name.size < kNameWidth) padded_end.assign(kNameWidth - name.size, ' ');
-  padded_end += ',';
-  line.WritePiece(report, ",", name, padded_end);
+  // The padding and the comma after the name: at most 15 spaces and the
+  // comma, a view of a constant, so that no row allocates for them.
+  static constexpr std::string_view kPaddedEnd = "               ,";
+  static_assert(kPaddedEnd.size() == kNameWidth + 1);
+  const std::size_t spaces = name.size < kNameWidth ? kNameWidth - name.size : 0;
+  line.WritePiece(report, ",", name, kPaddedEnd.substr(kNameWidth - spaces));
   WriteMarkColumns(report, marks);
 }
 
