@@ -1,14 +1,12 @@
-// Times each block-search variant the way the C file pass runs it: the file
-// is read in 256 KiB blocks into one buffer, each block searched for
-// "checkstring" (or byte 26), and the line of each hit and the line across
-// each block's end are found with the line-break variant of the same
-// kind (the portable searches with the memchr line breaks, as a host without
-// SSE2 runs them). Variants take turns,
-// round after round; prints the medians and the median of each round's pass
-// against the AVX2 pass of the same round. The last row, "tool", is the
-// tool's own file pass over the file (ScanFileList and its line reader, with
-// the searches this build and processor choose), timed in the same rounds;
-// checks nothing.
+// Times each block-search variant in the C file pass itself: ScanFileList
+// and its line reader read the file in 256 KiB blocks and search each for
+// "checkstring" (or byte 26), handed that search and the line breaks a host
+// that runs it has (the portable searches with the memchr line breaks, as a
+// host without SSE2 runs them). The search alone is timed apart, over the
+// same blocks. Variants take turns, round after round; prints the medians
+// and the median of each round's pass against the AVX2 pass of the same
+// round. The last row, "tool", is the pass with the searches this build and
+// processor choose, timed in the same rounds. Checks nothing.
 //
 // Usage: tokensurvey_search_bench FILE [ROUNDS]
 #include <algorithm>
@@ -33,7 +31,6 @@ namespace tokensurvey {
 namespace {
 
 constexpr std::string_view kText = "checkstring";
-constexpr char kEndOfFile = 26;
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,7 +41,7 @@ struct Pairing {
 
 struct PassFigures {
   double wall_seconds = 0;
-  double search_seconds = 0;  // inside the block search alone
+  double search_seconds = 0;  // the block search alone, over the same blocks
   std::size_t bytes = 0;
   std::size_t lines_found = 0;
 };
@@ -53,69 +50,17 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// One pass over the file, as LineReader::ReadLineHolding makes it.
-PassFigures TimePass(const std::string& path, const Pairing& pairing, std::span<char> buffer) {
-  PassFigures figures;
-  const Clock::time_point start = Clock::now();
-  HostFiles host;
-  SourceFile file;
-  if (!host.OpenFile(path, &file).ok()) {
-    std::fprintf(stderr, "cannot open %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::string carried;  // the line that runs past the end of the block
-  bool line_runs_on = false;
-  for (;;) {
-    std::size_t got = 0;
-    if (!file.Read(buffer.data(), buffer.size(), &got).ok()) std::exit(1);
-    if (got == 0) break;
-    figures.bytes += got;
-    const char* p = buffer.data();
-    const char* const end = p + got;
-    if (line_runs_on) {
-      const char* stop = pairing.line_breaks.find_line_break(p, end);
-      carried.append(p, stop);
-      if (stop == end) continue;
-      if (carried.find(kText) != std::string::npos) ++figures.lines_found;
-      line_runs_on = false;
-      if (*stop == kEndOfFile) break;
-      p = stop + 1;
-    }
-    while (p != end) {
-      const Clock::time_point search_start = Clock::now();
-      const char* hit = pairing.search.find(p, end, kText, kEndOfFile);
-      figures.search_seconds += SecondsSince(search_start);
-      if (hit == end) break;
-      if (*hit == kEndOfFile) {
-        figures.wall_seconds = SecondsSince(start);
-        return figures;
-      }
-      const char* line_end = pairing.line_breaks.find_line_break(hit, end);
-      if (line_end == end) break;  // its line runs on: read whole below
-      ++figures.lines_found;
-      p = line_end + 1;
-    }
-    const char* line_start = pairing.line_breaks.start_of_line(p, end);
-    if (line_start != end) {
-      carried.assign(line_start, end);
-      line_runs_on = true;
-    }
-  }
-  if (line_runs_on && carried.find(kText) != std::string::npos) ++figures.lines_found;
-  figures.wall_seconds = SecondsSince(start);
-  return figures;
-}
-
 // The report of the timed passes goes nowhere.
 class NoOutput final : public OutputChannel {
  public:
   bool IsConsole() const override { return false; }
-  Status Write(std::string_view) override { return Status::Ok(); }
+  Status Write(std::string_view /*bytes*/) override { return Status::Ok(); }
 };
 
-// One pass over the file as the tool makes it, counting the lines its C
-// scan is handed.
-PassFigures TimeToolPass(const std::string& path) {
+// One pass over the file as the C file pass makes it (ScanFileList and its
+// line reader) with the given searches, counting the lines its scan is
+// handed.
+PassFigures TimePass(const std::string& path, const LineSearches& searches) {
   PassFigures figures;
   const Clock::time_point start = Clock::now();
   NoOutput out;
@@ -128,14 +73,37 @@ PassFigures TimeToolPass(const std::string& path) {
       kText, {kText}, [&figures](ScanState&, std::string_view, const SourceLine&) {
         ++figures.lines_found;
       }};
-  ScanFileList(host, list, state, counting);
+  ScanFileList(host, list, state, counting, {.searches = searches});
   figures.wall_seconds = SecondsSince(start);
-  std::uint64_t size = 0;
-  SourceFile file;
-  if (host.OpenFile(path, &file).ok() && file.RereadableSize(&size).ok()) {
-    figures.bytes = static_cast<std::size_t>(size);
-  }
   return figures;
+}
+
+// The search by itself: the file read block by block into buffer, and only
+// the searching of each block timed, from each occurrence on to the next.
+void TimeSearchAlone(const std::string& path, FindTextOrStopFunction find, std::span<char> buffer,
+                     PassFigures* figures) {
+  HostFiles host;
+  SourceFile file;
+  if (!host.OpenFile(path, &file).ok()) {
+    std::fprintf(stderr, "cannot open %s\n", path.c_str());
+    std::exit(1);
+  }
+  figures->bytes = 0;
+  figures->search_seconds = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (!file.Read(buffer.data(), buffer.size(), &got).ok()) std::exit(1);
+    if (got == 0) break;
+    figures->bytes += got;
+    const char* const end = buffer.data() + got;
+    const Clock::time_point search_start = Clock::now();
+    for (const char* p = buffer.data(); p != end;) {
+      const char* hit = find(p, end, kText, kEndOfFile);
+      if (hit == end) break;
+      p = hit + 1;
+    }
+    figures->search_seconds += SecondsSince(search_start);
+  }
 }
 
 // Each search with the line breaks a host runs it with: a host that has
@@ -180,10 +148,8 @@ int Run(const std::string& path, int rounds) {
       runnable.push_back(pairing);
     }
   }
-  // The block starts on a page, where the kernel copies into it fastest (on
-  // some processors several times faster than at an odd offset): the read
-  // then takes as little of a pass as it can, and the passes differ most by
-  // their searches.
+  // The search alone reads into a block that starts on a page, where the
+  // kernel copies into it fastest; only the searching is timed.
   constexpr std::size_t kPage = 4096;
   std::vector<char> storage(kReadBlockSize + kPage);
   void* aligned = storage.data();
@@ -197,12 +163,15 @@ int Run(const std::string& path, int rounds) {
   PassFigures tool_last;
   for (int round = 0; round <= rounds; ++round) {  // round 0 warms up
     for (std::size_t i = 0; i < runnable.size(); ++i) {
-      last[i] = TimePass(path, runnable[i], buffer);
+      const Pairing& pairing = runnable[i];
+      last[i] = TimePass(path, {pairing.search.find, pairing.line_breaks.find_line_break,
+                                pairing.line_breaks.start_of_line});
+      TimeSearchAlone(path, pairing.search.find, buffer, &last[i]);
       if (round == 0) continue;
       walls[i].push_back(last[i].wall_seconds);
       searches[i].push_back(last[i].search_seconds);
     }
-    tool_last = TimeToolPass(path);
+    tool_last = TimePass(path, kToolSearches);
     if (round != 0) tool_walls.push_back(tool_last.wall_seconds);
   }
   // Each round's pass against the AVX2 pass of the same round, so that a
@@ -221,7 +190,7 @@ int Run(const std::string& path, int rounds) {
     std::printf("%-9s %12.0f %14.0f %12s %12zu\n", std::string(runnable[i].search.name).c_str(),
                 mib / Median(walls[i]), mib / Median(searches[i]), paired, last[i].lines_found);
   }
-  const double tool_mib = static_cast<double>(tool_last.bytes) / (1024.0 * 1024.0);
+  const double tool_mib = static_cast<double>(last[0].bytes) / (1024.0 * 1024.0);
   char paired[16] = "-";
   if (against_avx2) {
     std::vector<double> ratios;

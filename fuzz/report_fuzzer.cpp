@@ -235,7 +235,8 @@ std::string ScanHeaders(const std::vector<std::string>& paths, bool console, std
   FileList list;
   for (const std::string& path : paths) list.Append(path, InputPath());
   HostFiles host;
-  ScanFileList(host, list, state, HeaderLineHandler(*table), capacity, long_lines);
+  ScanFileList(host, list, state, HeaderLineHandler(*table),
+               {.block_size = capacity, .long_lines = long_lines});
   report.Flush();
   return out.bytes();
 }
@@ -248,7 +249,8 @@ std::string ScanCFile(std::string_view path, bool console, std::size_t capacity,
   FileList list;
   list.Append(path, InputPath());
   HostFiles host;
-  ScanFileList(host, list, state, CLineHandler(), capacity, long_lines);
+  ScanFileList(host, list, state, CLineHandler(),
+               {.block_size = capacity, .long_lines = long_lines});
   report.Flush();
   return out.bytes();
 }

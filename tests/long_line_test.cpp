@@ -85,7 +85,8 @@ Reports ScanBoth(const TempTree& tree, std::size_t block_size, LongLines long_li
   FileList headers;
   headers.Append("..\\Source\\a.h", tree.source() + "/a.h");
   TTokenTable table;
-  ScanFileList(host, headers, state, HeaderLineHandler(table), block_size, long_lines);
+  ScanFileList(host, headers, state, HeaderLineHandler(table),
+               {.block_size = block_size, .long_lines = long_lines});
   report.Flush();
   reports.header = out.bytes();
   for (const TTokenEntry& entry : table) reports.names.push_back(entry.Name);
@@ -94,7 +95,8 @@ Reports ScanBoth(const TempTree& tree, std::size_t block_size, LongLines long_li
   ScanState c_state(c_report);
   FileList c_files;
   c_files.Append("..\\Source\\a.c", tree.source() + "/a.c");
-  ScanFileList(host, c_files, c_state, CLineHandler(), block_size, long_lines);
+  ScanFileList(host, c_files, c_state, CLineHandler(),
+               {.block_size = block_size, .long_lines = long_lines});
   c_report.Flush();
   reports.c = c_out.bytes();
   return reports;
@@ -190,7 +192,7 @@ TEST(LongLineProcTest, AFileThatCannotBeReadAgainHoldsItsLongLines) {
     HostFiles host;
     FileList list;
     list.Append("..\\Source\\p.h", environ_path);
-    ScanFileList(host, list, state, HeaderLineHandler(table), 8);
+    ScanFileList(host, list, state, HeaderLineHandler(table), {.block_size = 8});
   }
   report.Flush();
   kill(child, SIGKILL);

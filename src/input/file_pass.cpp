@@ -35,8 +35,8 @@ void HandLines(LineReader& reader, ScanState& state, std::string_view path,
 }  // namespace
 
 void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
-                  const LineHandler& handler, std::size_t block_size, LongLines long_lines) {
-  const AlignedBlock block(new (kLineAlignment) char[block_size]);
+                  const LineHandler& handler, const PassSettings& settings) {
+  const AlignedBlock block(new (kLineAlignment) char[settings.block_size]);
   std::size_t named_ahead = 0;  // files up to here have been named to host.OpenAhead
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view path = list.ReportPath(i);
@@ -46,7 +46,8 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
     named_ahead = std::max(named_ahead, i + 1);
     while (named_ahead < list.size() && host.OpenAhead(list.HostPath(named_ahead))) ++named_ahead;
     state.FileHeaderWritten = false;
-    LineReader reader(file, {block.get(), block_size}, handler.texts, long_lines);
+    LineReader reader(file, {block.get(), settings.block_size}, handler.texts, settings.long_lines,
+                      settings.searches);
     HandLines(reader, state, path, handler);
     if (state.FileHeaderWritten) state.report.Write(kLineEnd);
     CheckIo(file.Close());

@@ -16,13 +16,22 @@ namespace tokensurvey {
 // searched.
 inline constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
 
-// Reads the files of list in order, opened through host, each in blocks of
-// block_size bytes, and hands handler every line that holds its required
-// text; the handler must ignore every other line, so those are passed over
-// unseen. long_lines says how a line longer than the block is handed over. Throws IoFailure when a
-// file cannot be opened, read or closed; the report keeps what was written up to then.
+// How a pass reads: the tool's passes take the defaults; tests, the fuzzer
+// and the benchmarks set the block small, hold long lines or hand the
+// reader other searches.
+struct PassSettings {
+  std::size_t block_size = kReadBlockSize;
+  // How a line longer than the block is handed over.
+  LongLines long_lines = LongLines::kReadAgain;
+  LineSearches searches = kToolSearches;
+};
+
+// Reads the files of list in order, opened through host, and hands handler
+// every line that holds its required text; the handler must ignore every
+// other line, so those are passed over unseen. Throws IoFailure when a file
+// cannot be opened, read or closed; the report keeps what was written up to
+// then.
 void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
-                  const LineHandler& handler, std::size_t block_size = kReadBlockSize,
-                  LongLines long_lines = LongLines::kReadAgain);
+                  const LineHandler& handler, const PassSettings& settings = {});
 
 }  // namespace tokensurvey

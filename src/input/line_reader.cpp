@@ -6,19 +6,19 @@
 
 #include "common/io_failure.h"
 #include "common/report_stream.h"
-#include "common/text_search.h"
-#include "input/line_break_search.h"
 
 namespace tokensurvey {
 
 LineReader::LineReader(SourceFile& file, std::span<char> buffer,
-                       std::span<const std::string_view> texts, LongLines long_lines)
+                       std::span<const std::string_view> texts, LongLines long_lines,
+                       const LineSearches& searches)
     : file_(file),
       buffer_(buffer),
       next_(buffer.data()),
       end_(buffer.data()),
       texts_(texts),
-      long_lines_(long_lines) {
+      long_lines_(long_lines),
+      searches_(searches) {
   for (const std::string_view text : texts) longest_text_ = std::max(longest_text_, text.size());
 }
 
@@ -46,7 +46,7 @@ void LineReader::PassBreak(const char* stop) {
 }
 
 std::string_view LineReader::ReadLine() {
-  const char* stop = FindLineBreak(next_, end_);
+  const char* stop = searches_.find_line_break(next_, end_);
   if (stop != end_) {
     const std::string_view line(next_, static_cast<std::size_t>(stop - next_));
     PassBreak(stop);
@@ -54,7 +54,7 @@ std::string_view LineReader::ReadLine() {
   }
   CurrentLine.assign(next_, end_);
   while (Refill()) {
-    stop = FindLineBreak(next_, end_);
+    stop = searches_.find_line_break(next_, end_);
     CurrentLine.append(next_, stop);
     if (stop != end_) {
       PassBreak(stop);
@@ -68,14 +68,14 @@ bool LineReader::ReadLineHolding(std::string_view text, SourceLine* line) {
   while (!AtEnd()) {
     // A byte 26 before any occurrence ends the file: neither the lines
     // before it nor the part of a line up to it hold text.
-    const char* hit = FindTextOrStop(next_, end_, text, kEndOfFile);
+    const char* hit = searches_.find_text_or_stop(next_, end_, text, kEndOfFile);
     if (hit != end_ && *hit == kEndOfFile) {
       next_ = hit;
       return false;
     }
     if (hit != end_) {
-      const char* start = StartOfLine(next_, hit);
-      const char* stop = FindLineBreak(hit, end_);
+      const char* start = searches_.start_of_line(next_, hit);
+      const char* stop = searches_.find_line_break(hit, end_);
       if (stop != end_) {
         *line = std::string_view(start, static_cast<std::size_t>(stop - start));
         PassBreak(stop);
@@ -89,7 +89,7 @@ bool LineReader::ReadLineHolding(std::string_view text, SourceLine* line) {
     }
     // No whole occurrence in the buffer: pass over its complete lines; text
     // may still stand in the line that runs past its end.
-    const char* start = StartOfLine(next_, end_);
+    const char* start = searches_.start_of_line(next_, end_);
     next_ = end_;
     if (start == end_) continue;
     if (HoldLongLines()) {
@@ -126,12 +126,12 @@ bool LineReader::SearchOn(std::string_view text, const char* start, SourceLine* 
   std::string tail(end_ - std::min(keep, static_cast<std::size_t>(end_ - start)), end_);
   while (Refill()) {
     const char* block = buffer_.data();
-    const char* stop = FindLineBreak(block, end_);
+    const char* stop = searches_.find_line_break(block, end_);
     const auto part = static_cast<std::size_t>(stop - block);
     std::string seam = tail;
     seam.append(block, std::min(keep, part));
     if (seam.find(text) != std::string::npos ||
-        FindTextOrStop(block, stop, text, kEndOfFile) != stop) {
+        searches_.find_text_or_stop(block, stop, text, kEndOfFile) != stop) {
       *line = ScanKnownLine(line_start);
       return true;
     }
@@ -188,7 +188,7 @@ void LineReader::GatherLine(std::uint64_t start) {
   }
   const char* p = start < block_offset_ ? buffer_.data() : buffer_.data() + (start - block_offset_);
   for (;;) {
-    const char* stop = FindLineBreak(p, end_);
+    const char* stop = searches_.find_line_break(p, end_);
     Gather(p, stop);
     if (stop != end_) {
       PassBreak(stop);

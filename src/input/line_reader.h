@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "common/source_line.h"
+#include "common/text_search.h"
+#include "common/text_search_variants.h"
+#include "input/line_break_search.h"
+#include "input/line_break_variants.h"
 #include "platform/source_file.h"
 
 namespace tokensurvey {
@@ -27,12 +31,25 @@ enum class LongLines {
   kHold,
 };
 
+// The three searches the reader makes in its block.
+struct LineSearches {
+  FindTextOrStopFunction find_text_or_stop;
+  FindLineBreakFunction find_line_break;
+  StartOfLineFunction start_of_line;
+};
+
+// The fastest searches this build and processor run: the tool's. The search
+// benchmark hands the reader each other variant, so that it times the
+// reader itself with each of them.
+inline constexpr LineSearches kToolSearches{FindTextOrStop, FindLineBreak, StartOfLine};
+
 class LineReader {
  public:
   // buffer is the read block, reused from file to file. texts are what the
   // handler of the lines looks for in them (SourceLine::Find).
   LineReader(SourceFile& file, std::span<char> buffer, std::span<const std::string_view> texts,
-             LongLines long_lines = LongLines::kReadAgain);
+             LongLines long_lines = LongLines::kReadAgain,
+             const LineSearches& searches = kToolSearches);
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
@@ -99,6 +116,7 @@ class LineReader {
   std::uint64_t block_offset_ = 0;  // the file offset of the block's first byte
   std::span<const std::string_view> texts_;
   LongLines long_lines_;
+  LineSearches searches_;
   bool asked_whether_rereadable_ = false;
   // Holds a line that runs across the end of the buffer, where such lines
   // are held; lines inside the buffer are handed out where they lie.
