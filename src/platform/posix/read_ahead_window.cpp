@@ -64,18 +64,25 @@ void ReadAheadWindow::PopFront() {
   --count_;
 }
 
-// Decides whether to announce a file just opened ahead. While the tree is
-// in memory, one file in kSampleEvery is looked at; one found on disk
-// starts the announcing, and then each file is looked at and announced
-// only when it is on disk, those already in the window too: a tree that is
-// only partly on disk (a few files evicted) has only those few announced.
-// kSampleEvery files in a row found in memory end the announcing.
+// Decides whether to announce a file just opened ahead. One file in
+// kSampleEvery is looked at, whether files are being announced or not: on a
+// tree read from disk the look costs more than the announcing (the one-byte
+// read starts the kernel reading the file by itself, and a cold run over the
+// Linux tree that looked at every file took a fifth longer). A sample on disk
+// starts the announcing, of the files waiting in the window that are on disk
+// too; then every file is announced, but a sample found in memory, until
+// kSampleEvery samples in a row are found in memory. Announcing a file that
+// is in memory costs about a microsecond; one on disk read unannounced
+// costs the wait for the disk, so the announcing ends slowly.
 void ReadAheadWindow::Consider(int fd) {
   if (!sampling_) {
     probe_.announce(fd);
     return;
   }
-  if (!announcing_ && opened_++ % kSampleEvery != 0) return;
+  if (opened_++ % kSampleEvery != 0) {
+    if (announcing_) probe_.announce(fd);
+    return;
+  }
   const Residence residence = probe_.residence_of(fd);
   if (residence == Residence::kCannotTell) {
     sampling_ = false;  // every file is announced from now on
@@ -92,9 +99,12 @@ void ReadAheadWindow::Consider(int fd) {
     probe_.announce(fd);
     return;
   }
-  if (residence == Residence::kInMemory && announcing_ && ++in_memory_in_a_row_ >= kSampleEvery) {
-    announcing_ = false;
+  if (!announcing_) return;
+  if (residence == Residence::kInMemory) {
+    if (++in_memory_in_a_row_ >= kSampleEvery) announcing_ = false;
+    return;
   }
+  probe_.announce(fd);  // an empty file or a FIFO says nothing of the tree
 }
 
 void ReadAheadWindow::AnnounceWaitingOnDisk() {

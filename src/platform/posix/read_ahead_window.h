@@ -19,9 +19,9 @@ namespace tokensurvey {
 // 64 give the same time within the noise and 4 a little more.
 inline constexpr std::size_t kFilesOpenAhead = 16;
 
-// While the tree is in memory, one file in this many opened ahead is looked
-// at: is it still? And while files are announced, this many found in memory
-// in a row end the announcing.
+// One file in this many opened ahead is looked at: is it in memory? And
+// while files are announced, this many such looks in a row that find their
+// file in memory end the announcing.
 inline constexpr std::size_t kSampleEvery = 16;
 
 // Where a file's data is, as far as the host can say.
@@ -38,11 +38,12 @@ struct ResidenceProbe {
 // POSIX_FADV_WILLNEED. Where there is no such read, kCannotTell.
 ResidenceProbe HostResidenceProbe();
 
-// Announcing a file costs time when it is in memory already, about a tenth
-// of a run over a tree in the page cache. So a file is announced only when
-// it is on disk; the host is asked about one file in kSampleEvery while the
-// tree is in memory, and about each file once one was found on disk. Where
-// the host cannot tell, every file is announced.
+// Announcing every file costs time when the tree is in memory already,
+// about a tenth of a run over a tree in the page cache, and asking the host
+// about every file costs time when it is on disk. So the host is asked about
+// one file in kSampleEvery, and files are announced from a look that finds
+// one on disk until looks find the tree in memory again. Where the host
+// cannot tell, every file is announced.
 class ReadAheadWindow {
  public:
   explicit ReadAheadWindow(ResidenceProbe probe = HostResidenceProbe()) : probe_(probe) {}
@@ -87,8 +88,8 @@ class ReadAheadWindow {
   std::size_t capacity_ = kFilesOpenAhead;
   bool announcing_ = false;
   bool sampling_ = true;                // false once the host turns out unable to tell
-  std::size_t opened_ = 0;              // files opened ahead while not announcing
-  std::size_t in_memory_in_a_row_ = 0;  // while announcing
+  std::size_t opened_ = 0;              // files opened ahead and considered
+  std::size_t in_memory_in_a_row_ = 0;  // looks, while announcing
 };
 
 }  // namespace tokensurvey

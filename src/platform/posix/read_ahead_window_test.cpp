@@ -103,38 +103,44 @@ TEST_F(ReadAheadWindowTest, ASampleOnDiskAnnouncesTheFilesWaitingThatAreOnDiskTo
   EXPECT_EQ(host_.announced, (std::vector<int>{fds[1], fds[3], sampled}));
 }
 
-TEST_F(ReadAheadWindowTest, WhileAnnouncingOnlyFilesOnDiskAreAnnounced) {
-  host_.answers = {Residence::kOnDisk, Residence::kInMemory, Residence::kOnDisk,
-                   Residence::kUnknown, Residence::kInMemory};
+TEST_F(ReadAheadWindowTest, WhileAnnouncingEveryFileIsAnnouncedButASampleInMemory) {
+  host_.answers = {Residence::kOnDisk, Residence::kInMemory, Residence::kUnknown};
   std::vector<int> fds;
   UniqueFd fd;
-  for (std::size_t i = 0; i < 5; ++i) {
+  for (std::size_t i = 0; i <= 2 * kSampleEvery; ++i) {
     fds.push_back(AddFile(i));
     ASSERT_TRUE(window_.Take(Path(i), &fd));
   }
-  EXPECT_EQ(host_.asked.size(), 5U);  // each file, once one was on disk
-  EXPECT_EQ(host_.announced, (std::vector<int>{fds[0], fds[2]}));
+  // Still one look in kSampleEvery: on a tree on disk the look costs more
+  // than the announcing.
+  EXPECT_EQ(host_.asked, (std::vector<int>{fds[0], fds[kSampleEvery], fds[2 * kSampleEvery]}));
+  std::vector<int> expected = fds;
+  expected.erase(expected.begin() + kSampleEvery);
+  EXPECT_EQ(host_.announced, expected);
   EXPECT_TRUE(window_.announcing());
 }
 
-TEST_F(ReadAheadWindowTest, FilesInMemoryInARowSwitchAnnouncingOff) {
+TEST_F(ReadAheadWindowTest, SamplesInMemoryInARowSwitchAnnouncingOff) {
   host_.answers = {Residence::kOnDisk};
   for (std::size_t i = 0; i < kSampleEvery; ++i) host_.answers.push_back(Residence::kInMemory);
   UniqueFd fd;
-  for (std::size_t i = 0; i <= kSampleEvery; ++i) {
+  const std::size_t last_sample = kSampleEvery * kSampleEvery;
+  for (std::size_t i = 0; i <= last_sample; ++i) {
     AddFile(i);
     ASSERT_TRUE(window_.Take(Path(i), &fd));
-    EXPECT_EQ(window_.announcing(), i < kSampleEvery) << i;
+    EXPECT_EQ(window_.announcing(), i < last_sample) << i;
   }
-  // Back to one file in kSampleEvery: a sample on disk starts it again.
-  host_.asked.clear();
+  // Every file but the kSampleEvery samples found in memory.
+  EXPECT_EQ(host_.announced.size(), last_sample + 1 - kSampleEvery);
+  // Off, files go unannounced until a sample on disk starts it again.
+  host_.announced.clear();
   host_.answers = {Residence::kOnDisk};
-  for (std::size_t i = kSampleEvery + 1; i <= 3 * kSampleEvery; ++i) {
+  for (std::size_t i = last_sample + 1; i < last_sample + 2 * kSampleEvery; ++i) {
     AddFile(i);
     ASSERT_TRUE(window_.Take(Path(i), &fd));
   }
   EXPECT_TRUE(window_.announcing());
-  EXPECT_EQ(host_.announced.size(), 2U);
+  EXPECT_EQ(host_.announced.size(), kSampleEvery);
 }
 
 TEST_F(ReadAheadWindowTest, WhereTheHostCannotTellEveryFileIsAnnouncedAndNoneSampled) {
