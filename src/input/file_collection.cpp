@@ -50,14 +50,24 @@ struct DirectoryIdHash {
   }
 };
 
+// Whether the walk uses the entry at all: a directory it enters, or a file
+// of one of kinds.
+bool IsWalked(const DirectoryEntry& entry, std::span<const FileKind> kinds) {
+  if (entry.kind == EntryKind::kDirectory) return entry.name[0] != '.';
+  if (entry.kind != EntryKind::kFile) return false;
+  return std::any_of(kinds.begin(), kinds.end(), [&entry](const FileKind& kind) {
+    return MatchesPattern(entry.name, kind.pattern);
+  });
+}
+
 // Appends each matching file of one listed directory to its kind's list.
-void AppendFiles(const std::vector<DirectoryEntry>& entries, const std::string& report_prefix,
-                 const std::string& host_prefix, std::span<const FileKind> kinds) {
+void AppendFiles(const std::vector<DirectoryEntry>& entries, std::string_view report_prefix,
+                 std::string_view host_prefix, std::span<const FileKind> kinds) {
   for (const DirectoryEntry& entry : entries) {
     if (entry.kind != EntryKind::kFile) continue;
     for (const FileKind& kind : kinds) {
       if (MatchesPattern(entry.name, kind.pattern)) {
-        kind.list->Append(report_prefix + entry.name, host_prefix + entry.name);
+        kind.list->AppendFileOf(report_prefix, host_prefix, entry.name);
       }
     }
   }
@@ -97,13 +107,17 @@ void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const 
       continue;
     }
     if (!visited.insert(id).second) continue;
+    // Only what the walk uses is sorted: on the Linux tree a fifth of the
+    // entries are other files. The order of the rest is the same.
+    std::erase_if(entries,
+                  [kinds](const DirectoryEntry& entry) { return !IsWalked(entry, kinds); });
     SortEntries(entries);
 
     const std::string report_prefix = ReportPrefix(current.report);
     const std::string host_prefix = HostPrefix(current.host);
     AppendFiles(entries, report_prefix, host_prefix, kinds);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      if (it->kind == EntryKind::kDirectory && it->name[0] != '.') {
+      if (it->kind == EntryKind::kDirectory) {
         pending.push_back({report_prefix + it->name, host_prefix + it->name});
       }
     }

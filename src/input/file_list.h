@@ -21,6 +21,10 @@ struct SourcePath {
 class FileList {
  public:
   void Append(std::string_view report_path, std::string_view host_path);
+  // The file name of a directory whose paths, with their separators, are
+  // report_directory and host_directory.
+  void AppendFileOf(std::string_view report_directory, std::string_view host_directory,
+                    std::string_view name);
 
   std::size_t size() const { return ends_.size() / 2; }
   bool empty() const { return ends_.empty(); }
