@@ -66,14 +66,14 @@ void ReadAheadWindow::PopFront() {
 
 // Decides whether to announce a file just opened ahead. One file in
 // kSampleEvery is looked at, whether files are being announced or not: on a
-// tree read from disk the look costs more than the announcing (the one-byte
-// read starts the kernel reading the file by itself, and a cold run over the
-// Linux tree that looked at every file took a fifth longer). A sample on disk
-// starts the announcing, of the files waiting in the window that are on disk
-// too; then every file is announced, but a sample found in memory, until
-// kSampleEvery samples in a row are found in memory. Announcing a file that
-// is in memory costs about a microsecond; one on disk read unannounced
-// costs the wait for the disk, so the announcing ends slowly.
+// file on disk the one-byte read that must not wait costs more than
+// announcing it (a cold run over the Linux tree that looked at every file
+// took a fifth longer). A sample on disk starts the announcing, of the files
+// waiting in the window that are on disk too; then every file is announced
+// but a sample found in memory, until kSampleEvery samples in a row are
+// found in memory. Announcing a file that is in memory costs about a
+// microsecond; one on disk read unannounced costs the wait for the disk, so
+// the announcing ends slowly.
 void ReadAheadWindow::Consider(int fd) {
   if (!sampling_) {
     probe_.announce(fd);
