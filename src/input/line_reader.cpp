@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
 
 #include "common/io_failure.h"
 #include "common/report_stream.h"
@@ -108,9 +107,9 @@ bool LineReader::HoldLongLines() {
   // Asked once a file: whether it can be read again does not change while
   // it is open.
   if (long_lines_ == LongLines::kReadAgain && !asked_whether_rereadable_) {
-    std::uint64_t size = 0;
-    CheckIo(file_.RereadableSize(&size));
-    if (size == 0) long_lines_ = LongLines::kHold;
+    FileStamp stamp;
+    CheckIo(file_.Stamp(&stamp));
+    if (stamp.size == 0) long_lines_ = LongLines::kHold;
     asked_whether_rereadable_ = true;
   }
   return long_lines_ == LongLines::kHold;
@@ -152,25 +151,19 @@ char* LineReader::SpareBlock() {
 
 // One forward scan over the line from file offset start to its end, for
 // what the handler will ask of it. The part before the block was passed
-// over already and is read again; the reader is left after the line. A file
-// whose size changed meanwhile is being written: its bytes may not stay
-// where they were, so the line is held after all, read again whole.
+// over already and is read again; the reader is left after the line. The
+// file's stamp is taken as the scan starts: a file that changed during the
+// scan, or changes before the line's bytes are read again, is being
+// written, and the bytes read again might not be those scanned, so the run
+// ends with the file's failure instead.
 SourceLine LineReader::ScanKnownLine(std::uint64_t start) {
-  std::uint64_t size_before = 0;
-  CheckIo(file_.RereadableSize(&size_before));
+  CheckIo(file_.Stamp(&stamp_));
   GatherLine(start);
-  std::uint64_t size_after = 0;
-  CheckIo(file_.RereadableSize(&size_after));
-  if (size_after == size_before) {
-    if (!known_) known_.emplace(*this);
-    return {*known_, known_size_};
-  }
-  if (known_size_ > CurrentLine.max_size()) throw std::bad_alloc();
-  CurrentLine.resize(static_cast<std::size_t>(known_size_));
-  if (!CurrentLine.empty()) {
-    CheckIo(file_.ReadAt(known_start_, CurrentLine.data(), CurrentLine.size()));
-  }
-  return std::string_view(CurrentLine);
+  FileStamp after;
+  CheckIo(file_.Stamp(&after));
+  if (after != stamp_) RaiseIoFailure(Status::Error(FileChangedError()));
+  if (!known_) known_.emplace(*this);
+  return {*known_, known_size_};
 }
 
 void LineReader::GatherLine(std::uint64_t start) {
@@ -182,7 +175,7 @@ void LineReader::GatherLine(std::uint64_t start) {
   for (std::uint64_t at = start; at < block_offset_;) {
     const auto size =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), block_offset_ - at));
-    CheckIo(file_.ReadAt(at, spare, size));
+    CheckIo(file_.ReadAgain(stamp_, at, spare, size));
     Gather(spare, spare + size);
     at += size;
   }
@@ -240,18 +233,40 @@ void LineReader::Record(std::size_t text, std::uint64_t offset) {
 
 std::uint64_t LineReader::FindKnown(std::string_view text, std::uint64_t from) const {
   const auto known = std::find(texts_.begin(), texts_.end(), text);
-  if (known == texts_.end()) throw std::logic_error("a line was not scanned for this text");
-  const TextFound& found = found_[static_cast<std::size_t>(known - texts_.begin())];
-  if (from <= found.first || found.first == kNotInLine) return found.first;
-  if (from <= found.second || found.second == kNotInLine) return found.second;
-  throw std::logic_error("a line knows only the first two occurrences of a text");
+  if (known != texts_.end()) {
+    const TextFound& found = found_[static_cast<std::size_t>(known - texts_.begin())];
+    if (from <= found.first || found.first == kNotInLine) return found.first;
+    if (from <= found.second || found.second == kNotInLine) return found.second;
+  }
+  return SearchKnown(text, from);
+}
+
+// What the scan did not look for is looked for in the line's bytes, read
+// again block by block: the handler's texts only spare it that.
+std::uint64_t LineReader::SearchKnown(std::string_view text, std::uint64_t from) const {
+  if (from > known_size_) return kNotInLine;
+  if (text.empty()) return from;
+  const std::size_t keep = text.size() - 1;
+  std::string joined;  // the last keep bytes before the block, then the block
+  for (std::uint64_t at = from; at < known_size_;) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), known_size_ - at));
+    CheckIo(file_.ReadAgain(stamp_, known_start_ + at, spare_.get(), size));
+    const std::size_t carried = joined.size();
+    joined.append(spare_.get(), size);
+    const std::size_t hit = joined.find(text);
+    if (hit != std::string::npos) return at - carried + hit;
+    joined.erase(0, joined.size() - std::min(keep, joined.size()));
+    at += size;
+  }
+  return kNotInLine;
 }
 
 void LineReader::WriteKnownRange(ReportStream& report, LineRange range) const {
   std::uint64_t at = known_start_ + range.offset;
   for (std::uint64_t left = range.size; left > 0;) {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), left));
-    CheckIo(file_.ReadAt(at, spare_.get(), size));
+    CheckIo(file_.ReadAgain(stamp_, at, spare_.get(), size));
     report.Write(std::string_view(spare_.get(), size));
     at += size;
     left -= size;
@@ -263,7 +278,7 @@ std::string LineReader::CopyKnownRange(LineRange range) const {
   if (range.size > bytes.max_size()) throw std::bad_alloc();
   bytes.resize(static_cast<std::size_t>(range.size));
   if (!bytes.empty()) {
-    CheckIo(file_.ReadAt(known_start_ + range.offset, bytes.data(), bytes.size()));
+    CheckIo(file_.ReadAgain(stamp_, known_start_ + range.offset, bytes.data(), bytes.size()));
   }
   return bytes;
 }

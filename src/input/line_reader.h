@@ -25,7 +25,7 @@ namespace tokensurvey {
 enum class LongLines {
   // Known by its texts and read again where written, so that memory does
   // not grow with the line; held instead where the file cannot be read
-  // again (RereadableSize gives 0).
+  // again (its Stamp gives a size of 0).
   kReadAgain,
   // Held whole in memory.
   kHold,
@@ -87,6 +87,7 @@ class LineReader {
   char* SpareBlock();
 
   std::uint64_t FindKnown(std::string_view text, std::uint64_t from) const;
+  std::uint64_t SearchKnown(std::string_view text, std::uint64_t from) const;
   void WriteKnownRange(ReportStream& report, LineRange range) const;
   std::string CopyKnownRange(LineRange range) const;
 
@@ -126,6 +127,7 @@ class LineReader {
   // run on from into the next block.
   std::uint64_t known_start_ = 0;
   std::uint64_t known_size_ = 0;
+  FileStamp stamp_;  // the file's, as the line was scanned
   std::vector<TextFound> found_;
   std::string seam_;
   std::size_t longest_text_ = 0;

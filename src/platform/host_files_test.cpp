@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "support/temp_tree.h"
@@ -85,23 +86,51 @@ TEST(HostFilesTest, TheFileNamedToPassOverOpensAsAnEmptyFile) {
   EXPECT_EQ(ReadThroughHost(host, in), "{ \"B\", T_CMD }\n");
 }
 
-// Knowing a file's size spares the read that finds its end, but a file that
-// grows after it was opened is still read to its new end.
-TEST(HostFilesTest, AFileThatGrowsAfterItWasOpenedIsReadToItsNewEnd) {
-  TempTree tree;
-  tree.WriteFile("grows.h", "12345");
-  const std::string path = tree.source() + kHostPathSeparator + "grows.h";
+// Reads a file through the host in small blocks, changing it by change
+// once it is open.
+std::string ReadChangedAfterOpen(const std::string& path, const std::function<void()>& change) {
   HostFiles host;
   SourceFile file;
-  ASSERT_TRUE(host.OpenFile(path, &file).ok());
-  std::ofstream(path, std::ios::binary | std::ios::app) << "6789";
+  EXPECT_TRUE(host.OpenFile(path, &file).ok());
+  change();
   std::string bytes;
   char block[4];
   std::size_t got = 0;
   while (file.Read(block, sizeof block, &got).ok() && got > 0) bytes.append(block, got);
   EXPECT_TRUE(file.Close().ok());
-  EXPECT_EQ(bytes, "123456789");
+  return bytes;
 }
+
+// A file is read to the size it had when it was opened: a report fed back
+// into the tree through a pipe would otherwise grow with every row it gives.
+TEST(HostFilesTest, AFileIsReadToTheSizeItHadWhenItWasOpened) {
+  TempTree tree;
+  tree.WriteFile("grows.h", "12345");
+  tree.WriteFile("empty.h", "");
+  tree.WriteFile("shrinks.h", "123456789");
+  const std::string grows = tree.source() + kHostPathSeparator + "grows.h";
+  const std::string empty = tree.source() + kHostPathSeparator + "empty.h";
+  const std::string shrinks = tree.source() + kHostPathSeparator + "shrinks.h";
+  const auto append = [](const std::string& path) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << "6789";
+  };
+  EXPECT_EQ(ReadChangedAfterOpen(grows, [&] { append(grows); }), "12345");
+  EXPECT_EQ(ReadChangedAfterOpen(empty, [&] { append(empty); }), "");
+  EXPECT_EQ(ReadChangedAfterOpen(shrinks, [&] { std::ofstream(shrinks) << "123"; }), "123");
+}
+
+#ifdef __linux__
+// A file the kernel makes as it is read has a size of 0, and is read to its
+// end all the same.
+TEST(HostFilesTest, AFileMadeOnReadingIsReadToItsEnd) {
+  struct stat info {};
+  ASSERT_EQ(stat("/proc/self/status", &info), 0);
+  ASSERT_EQ(info.st_size, 0);
+  const std::string bytes = ReadChangedAfterOpen("/proc/self/status", [] {});
+  EXPECT_EQ(bytes.substr(0, 5), "Name:");
+  EXPECT_EQ(bytes.back(), '\n');
+}
+#endif
 
 }  // namespace
 }  // namespace tokensurvey

@@ -1,6 +1,9 @@
 // A source file opened for reading in large blocks, by HostFiles::OpenFile.
 // A file the host passes over (one that is no longer a regular file, or the
-// file the report is written to) is open as an empty file.
+// file the report is written to) is open as an empty file. A file is read
+// to the size it had when it was opened, never further: bytes written to it
+// since (a report fed back into the tree through a pipe, say) are not the
+// tree as it stood, and could make the run endless.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +13,19 @@
 
 namespace tokensurvey {
 
+// What says that a file's bytes are still those read before: its size and
+// the time it was last written, in the host's own units.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The host's error number for a file that changed while it was read (POSIX
+// ESTALE, Windows ERROR_FILE_INVALID): none that reads like a failing disk,
+// for the disk is sound and the file merely being written.
+int FileChangedError();
+
 class SourceFile {
  public:
   SourceFile() = default;
@@ -17,15 +33,20 @@ class SourceFile {
   SourceFile& operator=(const SourceFile&) = delete;
   ~SourceFile();  // closes a file still open, ignoring errors
 
-  // Reads up to capacity bytes; *bytes_read is 0 only at the end of the file.
+  // Reads up to capacity bytes; *bytes_read is 0 only at the end of the file
+  // (or at the size it had when it was opened).
   Status Read(char* buffer, std::size_t capacity, std::size_t* bytes_read);
-  // Reads exactly size bytes from offset, leaving where Read goes on
-  // unchanged; fails also when the file now ends before them.
-  Status ReadAt(std::uint64_t offset, char* buffer, std::size_t size);
-  // The file's size where its bytes can be read again at their offsets (a
-  // regular file); 0 where they cannot, or where the host gives a size of 0
-  // for a file that has bytes (as Linux does for those under /proc).
-  Status RereadableSize(std::uint64_t* size);
+  // The file's stamp where its bytes can be read again at their offsets (a
+  // regular file); a size of 0 where they cannot, or where the host gives a
+  // size of 0 for a file that has bytes (as Linux does for those under /proc).
+  Status Stamp(FileStamp* stamp);
+  // Reads exactly size bytes from offset again, leaving where Read goes on
+  // unchanged, from a file whose stamp was seen as it was read: fails with
+  // the host's error for a file changed under its reader (FileChangedError)
+  // when the stamp differs before or after the read, or the file now ends
+  // before the bytes. So bytes read again are the ones read first, or the
+  // run ends, never with bytes its first read did not see.
+  Status ReadAgain(const FileStamp& seen, std::uint64_t offset, char* buffer, std::size_t size);
   Status Close();
 
  private:
@@ -33,8 +54,9 @@ class SourceFile {
 
   std::intptr_t handle_ = -1;  // file descriptor or HANDLE; none for a file passed over
   // The bytes before the end the host saw when it opened the file, less
-  // those read since, so that the read which would only find the end is
-  // not made; -1 when the host does not know.
+  // those read since: no read goes past them, and the read which would only
+  // find the end is not made. -1 for a file the host makes as it is read,
+  // whose size reads as 0: it is read to its end.
   std::int64_t unread_ = -1;
 };
 

@@ -6,6 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -60,12 +65,6 @@ EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name) {
   (void)type;
   return KindOfLinkOrUnknown(dir_fd, name);
 #endif
-}
-
-// Whether path leads to something that is there but is not a regular file.
-bool IsOtherThanFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 bool IsDotOrDotDot(const char* name) {
@@ -160,6 +159,39 @@ int HeldDirectory(HostState& state, std::string_view directory) {
   return held.fd.get();
 }
 
+// Whether host_path leads to something that is there but is not a regular
+// file. Looked up by its name in its directory, the held one where it is
+// that directory, so that a path of any length can be asked about.
+bool IsOtherThanFile(HostState& state, std::string_view host_path) {
+  const std::size_t cut = host_path.rfind('/') + 1;  // 0 when there is no "/"
+  const std::string name(host_path.substr(cut));
+  const std::string_view directory = host_path.substr(0, cut);
+  const HeldFileDirectory& held = state.file_directory;
+  UniqueFd opened;
+  int from = AT_FDCWD;
+  if (cut != 0 && held.fd.valid() && held.path == directory) {
+    from = held.fd.get();
+  } else if (cut != 0) {
+    opened = OpenHostPath(state.long_paths, std::string(directory), kHeldDirectoryFlags);
+    if (!opened.valid()) return false;
+    from = opened.get();
+  }
+  struct stat info {};
+  return fstatat(from, name.c_str(), &info, 0) == 0 && !S_ISREG(info.st_mode);
+}
+
+#if defined(__linux__)
+// Whether the file open on fd lies where the kernel makes files as they are
+// read, and gives them a size of 0 whatever they hold.
+bool IsMadeOnReading(int fd) {
+  struct statfs where {};
+  return fstatfs(fd, &where) == 0 &&
+         (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC);
+}
+#else
+bool IsMadeOnReading(int /*fd*/) { return false; }
+#endif
+
 // Opens the file at host_path from the directory it lies in, which stays
 // held for the files after it: a directory's files are next to each other
 // in the pass, so each file costs the kernel one name to look up, however
@@ -202,19 +234,24 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
     return Status::Ok();
   };
   UniqueFd fd;
-  state_.window.Take(host_path, &fd);
+  struct stat info {};
+  // A file opened ahead comes with the fstat of its open.
+  const bool known = state_.window.Take(host_path, &fd, &info) && fd.valid();
   if (!fd.valid()) fd = OpenFromItsDirectory(state_, host_path);
   if (!fd.valid()) {
     const int error = errno;
     // A socket put in the file's place cannot be opened at all.
-    return IsOtherThanFile(std::string(host_path)) ? passed_over() : Status::Error(error);
+    return IsOtherThanFile(state_, host_path) ? passed_over() : Status::Error(error);
   }
-  // The one call a file costs here pays for itself: knowing the size spares
-  // the read that would only find the end.
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return Status::Error(errno);
+  // The one call a file costs here pays for itself: the size bounds the
+  // reads and spares the one that would only find the end.
+  if (!known && fstat(fd.get(), &info) != 0) return Status::Error(errno);
   if (!S_ISREG(info.st_mode) || IsPassedOver(IdOf(info))) return passed_over();
-  file->unread_ = info.st_size > 0 ? static_cast<std::int64_t>(info.st_size) : -1;
+  if (info.st_size > 0) {
+    file->unread_ = static_cast<std::int64_t>(info.st_size);
+  } else {
+    file->unread_ = IsMadeOnReading(fd.get()) ? -1 : 0;
+  }
   file->handle_ = fd.Release();
   return Status::Ok();
 }
@@ -228,7 +265,11 @@ bool HostFiles::OpenAhead(std::string_view host_path) {
     window.StopGrowing();
     return false;
   }
-  window.Add(host_path, std::move(fd));
+  // Only a regular file is sampled, and its fstat goes with it to its
+  // turn; anything else is opened again then, and passed over.
+  struct stat info {};
+  if (fd.valid() && (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) fd.Reset();
+  window.Add(host_path, std::move(fd), info);
   return true;
 #else
   (void)host_path;

@@ -10,8 +10,8 @@ namespace tokensurvey {
 namespace {
 
 // Whether the start of the file is in the page cache, found by a read of
-// one byte that must not wait. An empty file, or a FIFO that took a listed
-// file's place, says nothing.
+// one byte that must not wait. An empty file says nothing. Only regular
+// files come here: a byte of a device could be one taken from a stream.
 Residence HostResidenceOf(int fd) {
 #ifdef RWF_NOWAIT
   char byte = 0;
@@ -41,19 +41,20 @@ void HostAnnounce(int fd) {
 
 ResidenceProbe HostResidenceProbe() { return {HostResidenceOf, HostAnnounce}; }
 
-void ReadAheadWindow::Add(std::string_view path, UniqueFd fd) {
+void ReadAheadWindow::Add(std::string_view path, UniqueFd fd, const struct stat& info) {
   if (fd.valid()) Consider(fd.get());
-  At(count_) = {path, std::move(fd)};
+  At(count_) = {path, std::move(fd), info};
   ++count_;
 }
 
-bool ReadAheadWindow::Take(std::string_view path, UniqueFd* fd) {
+bool ReadAheadWindow::Take(std::string_view path, UniqueFd* fd, struct stat* info) {
   if (count_ == 0) return false;
   if (At(0).path != path) {
     while (count_ > 0) PopFront();
     return false;
   }
   *fd = std::move(At(0).fd);
+  *info = At(0).info;
   PopFront();
   return true;
 }
@@ -104,7 +105,7 @@ void ReadAheadWindow::Consider(int fd) {
     if (++in_memory_in_a_row_ >= kSampleEvery) announcing_ = false;
     return;
   }
-  probe_.announce(fd);  // an empty file or a FIFO says nothing of the tree
+  probe_.announce(fd);  // an empty file says nothing of the tree
 }
 
 void ReadAheadWindow::AnnounceWaitingOnDisk() {

@@ -5,6 +5,8 @@
 // announcing is worth its cost.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -56,24 +58,28 @@ class ReadAheadWindow {
 
   // Takes the file at path just opened ahead on fd, or that could not be
   // (no descriptor: it is opened again at its turn, and only that outcome
-  // counts), samples it and announces it as the policy says. path must stay
-  // in use until the file is taken. The window must have room.
-  void Add(std::string_view path, UniqueFd fd);
+  // counts), samples it and announces it as the policy says. A descriptor
+  // comes only with info, what fstat said of it, and only for a regular
+  // file: the sample reads from it, and a device must not be read. path
+  // must stay in use until the file is taken. The window must have room.
+  void Add(std::string_view path, UniqueFd fd, const struct stat& info);
 
   // Holds no more files than now, for the rest of the run: the files ahead
   // take descriptors the run needs more.
   void StopGrowing() { capacity_ = count_; }
 
   // When path is the oldest file of the window: hands over what was opened
-  // for it into *fd (no descriptor when its early open failed) and returns
-  // true. Otherwise the files were asked for out of order and what was
-  // opened ahead is of no use: the window is emptied, and false returned.
-  bool Take(std::string_view path, UniqueFd* fd);
+  // for it into *fd (no descriptor when its early open failed), and what
+  // fstat said of it into *info, and returns true. Otherwise the files were
+  // asked for out of order and what was opened ahead is of no use: the
+  // window is emptied, and false returned.
+  bool Take(std::string_view path, UniqueFd* fd, struct stat* info);
 
  private:
   struct EarlyFile {
     std::string_view path;
     UniqueFd fd;
+    struct stat info;
   };
 
   EarlyFile& At(std::size_t index) { return ring_[(first_ + index) % ring_.size()]; }

@@ -122,6 +122,11 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
     if (!GetFileInformationByHandle(handle.get(), &info)) return LastError();
     if (IsPassedOver(IdOf(info))) return passed_over();
   }
+  // The size at open bounds the read: what is written to the file since is
+  // not the tree as it stood.
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle.get(), &size)) return LastError();
+  file->unread_ = size.QuadPart;
   file->handle_ = reinterpret_cast<std::intptr_t>(handle.release());
   return Status::Ok();
 }

@@ -14,6 +14,8 @@ constexpr std::size_t kLargestRead = 1U << 30;
 
 }  // namespace
 
+int FileChangedError() { return ERROR_FILE_INVALID; }
+
 SourceFile::~SourceFile() {
   if (AsHandle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(handle_));
 }
@@ -26,17 +28,25 @@ Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_r
     return Status::Ok();
   }
   DWORD got = 0;
-  const auto want = static_cast<DWORD>(std::min(capacity, kLargestRead));
-  if (!ReadFile(AsHandle(handle_), buffer, want, &got, nullptr)) {
+  std::size_t want = std::min(capacity, kLargestRead);
+  if (unread_ > 0) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, unread_));
+  if (!ReadFile(AsHandle(handle_), buffer, static_cast<DWORD>(want), &got, nullptr)) {
     return Status::Error(static_cast<int>(GetLastError()));
   }
   *bytes_read = got;
+  // A file that became shorter since it was opened ends where it ends.
+  if (unread_ > 0) unread_ = got == 0 ? 0 : unread_ - static_cast<std::int64_t>(got);
   return Status::Ok();
 }
 
 // ReadFile at an offset moves the file pointer of a handle opened for plain
 // reads; it is put back, so that Read goes on where it was.
-Status SourceFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) {
+Status SourceFile::ReadAgain(const FileStamp& seen, std::uint64_t offset, char* buffer,
+                             std::size_t size) {
+  FileStamp now;
+  Status checked = Stamp(&now);
+  if (!checked.ok()) return checked;
+  if (now != seen) return Status::Error(FileChangedError());
   const HANDLE handle = AsHandle(handle_);
   LARGE_INTEGER here{};
   if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &here, FILE_CURRENT)) {
@@ -52,7 +62,7 @@ Status SourceFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) 
     if (!ReadFile(handle, buffer, want, &got, &at)) {
       status = Status::Error(static_cast<int>(GetLastError()));
     } else if (got == 0) {
-      status = Status::Error(ERROR_HANDLE_EOF);  // the file has become shorter
+      status = Status::Error(FileChangedError());  // it has become shorter
     }
     buffer += got;
     size -= got;
@@ -61,16 +71,24 @@ Status SourceFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) 
   if (!SetFilePointerEx(handle, here, nullptr, FILE_BEGIN) && status.ok()) {
     status = Status::Error(static_cast<int>(GetLastError()));
   }
-  return status;
+  if (!status.ok()) return status;
+  checked = Stamp(&now);
+  if (!checked.ok()) return checked;
+  return now == seen ? Status::Ok() : Status::Error(FileChangedError());
 }
 
-Status SourceFile::RereadableSize(std::uint64_t* size) {
+Status SourceFile::Stamp(FileStamp* stamp) {
   const HANDLE handle = AsHandle(handle_);
-  *size = 0;
+  *stamp = FileStamp{};
   if (GetFileType(handle) != FILE_TYPE_DISK) return Status::Ok();
-  LARGE_INTEGER bytes{};
-  if (!GetFileSizeEx(handle, &bytes)) return Status::Error(static_cast<int>(GetLastError()));
-  *size = static_cast<std::uint64_t>(bytes.QuadPart);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) {
+    return Status::Error(static_cast<int>(GetLastError()));
+  }
+  stamp->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp->modified = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
   return Status::Ok();
 }
 
