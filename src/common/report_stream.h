@@ -23,6 +23,9 @@ class ReportStream {
 
   // Throws IoFailure when the channel fails. After that the stream holds and
   // writes nothing more, so no byte follows the failure but its report.
+  // Allocates only for the first piece, the block's room: no row is cut by
+  // memory running out in its middle. A piece too large for the block goes
+  // out as it is, without a copy.
   void Write(std::string_view piece);
   // Sends out whatever is held back.
   void Flush();
@@ -31,15 +34,25 @@ class ReportStream {
   Status TryFlush();
 
   bool failed() const { return failed_; }
+  // Whether the report so far is empty or ends with a line end: a failure
+  // report that follows a row cut short must start on a line of its own.
+  bool EndsLine() const { return ends_line_; }
 
  private:
+  // Room beyond the block, so that small pieces fill it up to its size
+  // before it goes out.
+  static constexpr std::size_t kBlockSlack = 4096;
+
   void Send(std::string_view bytes);
+  void Follow(std::string_view piece);
   Status TrySend(std::string_view bytes);
 
   OutputChannel& out_;
   bool write_through_;
   bool failed_ = false;
   std::string pending_;
+  bool ends_line_ = true;
+  char last_byte_ = '\0';
 };
 
 }  // namespace tokensurvey

@@ -11,19 +11,15 @@ std::string_view SourceLine::Held(LineRange range) const {
 
 void SourceLine::WritePiece(ReportStream& report, std::string_view prefix, LineRange range,
                             std::string_view suffix) const {
+  // Three pieces, not one joined: joining would allocate in the middle of a
+  // row, and copy a held line of any size once more.
+  report.Write(prefix);
   if (known_ != nullptr) {
-    if (!prefix.empty()) report.Write(prefix);
     known_->WriteRange(report, range);
-    if (!suffix.empty()) report.Write(suffix);
-    return;
+  } else {
+    report.Write(Held(range));
   }
-  std::string piece;
-  const std::string_view bytes = Held(range);
-  piece.reserve(prefix.size() + bytes.size() + suffix.size());
-  piece += prefix;
-  piece += bytes;
-  piece += suffix;
-  report.Write(piece);
+  report.Write(suffix);
 }
 
 std::string SourceLine::Copy(LineRange range) const {

@@ -43,9 +43,9 @@ class SourceLine {
   LineRange Whole() const { return {0, size()}; }
 
   // The offset of the first occurrence of text that starts at or after from,
-  // or kNotInLine. A line that is not held was scanned only for its
-  // handler's texts, and knows of each only its first occurrence and the one
-  // after it: from is then 0 or one past the first occurrence.
+  // or kNotInLine. A line that is not held was scanned for its handler's
+  // texts and knows of each its first occurrence and the one after it; any
+  // other question reads the line again from the file.
   // Inline: a held line is what nearly every line is, and the scans ask
   // several texts of each.
   std::uint64_t Find(std::string_view text, std::uint64_t from = 0) const {

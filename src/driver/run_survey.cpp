@@ -89,11 +89,15 @@ void WriteFailureReport(std::string_view failure_report, bool out_failed, int fa
 
 // Everything the report holds back goes out first, then the failure report.
 // Should that fail, the failure to write is what the run ends with. A failed
-// report still gets the failure report tried on out. Nothing here allocates.
+// report still gets the failure report tried on out. The failure report
+// starts a line of its own: a row cut short by the failure (a file that
+// changed while its long line was written) is ended first. Nothing here
+// allocates.
 int EndWithFailure(ReportStream& report, OutputChannel& out, OutputChannel& errors,
                    std::string_view program, Failure failure) {
   const Status flushed = report.TryFlush();
   if (!flushed.ok()) failure = IoFailureOf(flushed.code());
+  if (!report.failed() && !report.EndsLine()) (void)out.Write(kLineEnd);
   FailureReportBuffer buffer;
   WriteFailureReport(FormatReportOf(failure, program, buffer), report.failed(), failure.code, out,
                      errors);

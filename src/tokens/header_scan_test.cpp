@@ -122,8 +122,9 @@ TEST(HeaderScanTest, PiecesAsAConsoleSeesThem) {
   ScanState state{report};
   TTokenTable table;
   HandleHeaderLine(state, table, kPath, std::string_view("{ \"PRINT\", T_CMD }"));
-  EXPECT_EQ(out.writes(), (std::vector<std::string>{"..\\Source\\a.h", ",PRINT          ,", "C,",
-                                                    "  ,", "  ,", " ,", "  ,", " ,", " \r\n"}));
+  EXPECT_EQ(out.writes(),
+            (std::vector<std::string>{"..\\Source\\a.h", ",", "PRINT", "          ,", "C,", "  ,",
+                                      "  ,", " ,", "  ,", " ,", " \r\n"}));
 }
 
 }  // namespace

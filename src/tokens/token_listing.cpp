@@ -1,18 +1,17 @@
 #include "tokens/token_listing.h"
 
-#include <string>
-
 #include "tokens/token_marks.h"
 
 namespace tokensurvey {
 
+// The name is written from the table, never copied: it is the one copy of
+// a name of any length, and a row whose piece had to be allocated could be
+// cut short by memory running out.
 void ListSortedTokens(ReportStream& report, const TTokenTable& table) {
-  std::string piece;
   for (const TTokenEntry& entry : table) {
-    piece.assign(1, ',');
-    piece += entry.Name;
-    piece += ',';
-    report.Write(piece);
+    report.Write(",");
+    report.Write(entry.Name);
+    report.Write(",");
     WriteMarkColumns(report, entry.Marks);
   }
 }
