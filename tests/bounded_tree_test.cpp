@@ -3,8 +3,12 @@
 // written into the tree it surveys, a file swapped for a device after the
 // listing, and a failure report whose standard output cannot be written.
 // Each run ends with the report of the tree as it is bounded.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +127,138 @@ INSTANTIATE_TEST_SUITE_P(BothScans, ReportInTreeTest,
                          [](const ::testing::TestParamInfo<ReportInTree>& info) {
                            return std::string(info.param.name);
                          });
+
+// The report fed back into the tree through a pipe, as "| tee ../Source/FILE"
+// does: the file grows while the run reads it, and only the bytes it held
+// when it was opened are read. Read to its growing end, each row read back
+// would give another row, until the disk is full. The report is the one of
+// the tree as it stood: the input's rows, then rows of whatever the file
+// held at its open (each a row of the input, repeated), then the rest.
+struct FedBack {
+  const char* name;
+  const char* output;  // the file the pipe's reader writes, under Source
+  const char* input;
+  std::string_view line;  // the input's line, repeated
+  int lines;
+  bool header;
+  std::string_view fed_back_row;  // how each row of the file fed back starts
+};
+
+class FedBackTest : public ::testing::TestWithParam<FedBack> {};
+
+TEST_P(FedBackTest, ReadsTheFileAsItStoodAtItsOpen) {
+  const FedBack& c = GetParam();
+  TempTree tree;
+  tree.WriteFile(c.input, Repeated(std::string(c.line) + "\n", c.lines));
+  tree.MakeDirectory("sub");
+  ProcessOptions options;
+  options.tee_path = tree.source() + "/" + c.output;
+  options.read_limit = std::size_t{64} << 20;  // a run that reads itself is stopped here
+  const ProcessResult result = RunTool(tree, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_TRUE(SameBytes(ReadWholeFile(options.tee_path), result.output));
+
+  const std::string input_path = std::string("..\\Source\\") + c.input;
+  const std::string output_path = std::string("..\\Source\\") + c.output;
+  const std::string input_rows =
+      c.header
+          ? input_path + Repeated("FORMAT ERROR: " + std::string(c.line) + "\r\n", c.lines) + "\r\n"
+          : "extracted from " + input_path + "\r\n" +
+                Repeated(std::string(c.line) + "\r\n", c.lines) + "\r\n";
+  // The report without the file fed back, cut where its rows would stand.
+  const std::string without = c.header ? Report(input_rows, "", "") : Report("", "", input_rows);
+  const std::size_t cut = without.find(input_rows) + input_rows.size();
+  ASSERT_TRUE(SameBytes(result.output.substr(0, cut), without.substr(0, cut)));
+  std::string_view rest = std::string_view(result.output).substr(cut);
+  const std::string heading = c.header ? output_path : "extracted from " + output_path + "\r\n";
+  if (rest.substr(0, heading.size()) == heading) {
+    rest.remove_prefix(heading.size());
+    int rows = 0;
+    while (rest.substr(0, 2) != "\r\n") {
+      const std::size_t end = rest.find("\r\n");
+      ASSERT_NE(end, std::string_view::npos);
+      EXPECT_EQ(rest.substr(0, c.fed_back_row.size()), c.fed_back_row);
+      rest.remove_prefix(end + 2);
+      ++rows;
+    }
+    rest.remove_prefix(2);
+    EXPECT_LE(rows, c.lines + 1);  // the file held no more than the report so far
+  }
+  EXPECT_TRUE(SameBytes(rest, std::string_view(without).substr(cut)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothScans, FedBackTest,
+    ::testing::Values(
+        // A token line without quotes comes out as a FORMAT ERROR row, a token
+        // line again.
+        FedBack{"Header", "zz_report.h", "A.h", "  { T_CMD, 1, cmd_1 },", 8000, true,
+                "FORMAT ERROR: "},
+        // A checkstring line without its closing quote comes out whole.
+        FedBack{"CFile", "sub/zz.c", "x.c", "checkstring(\"x", 20000, false, "checkstring(\""}),
+    [](const ::testing::TestParamInfo<FedBack>& info) { return std::string(info.param.name); });
+
+// A long line's file written between its scan and the second read of its
+// bytes: the fault layer cuts it or writes other bytes over it (at the same
+// size) just before the k-th read at an offset, the first being the copy of
+// the token's name and the next ones the row's. The run ends with the
+// file's failure, never with a byte the scan did not see, and the failure
+// report starts a line of its own, after whatever of the row went out.
+struct RewrittenFile {
+  const char* name;
+  const char* how;  // "shrink" or "same"
+  int read;         // which read at an offset meets the changed file
+};
+
+class RewrittenFileTest : public ::testing::TestWithParam<RewrittenFile> {};
+
+TEST_P(RewrittenFileTest, EndsTheRunWithoutAChangedRow) {
+  const RewrittenFile& c = GetParam();
+  TempTree tree;
+  const std::string name(std::size_t{1} << 20, 'x');  // past the 256 KiB block
+  tree.WriteFile("A.h", "{ \"" + name + "\", T_CMD }\n{ \"B\", T_FUN }\n");
+  // Long before the run, so that the change is seen in the write time too.
+  const std::string path = tree.source() + "/A.h";
+  const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+  ProcessOptions options;
+  options.timeout_seconds = 60;
+  options.environment = {"TOKENSURVEY_FAULT_REWRITE=A.h " + std::to_string(c.read) + " " + c.how};
+  const ProcessResult result = RunInTree(TOKENSURVEY_FAULTY_EXE, tree, options);
+
+  const std::string whole = Report(
+      "..\\Source\\A.h," + name + ",C,  ,  , ,  , , \r\n,B              , ,fP,  , ,  , , \r\n\r\n",
+      ",B, ,fP,  , ,  , , \r\n," + name + ",C,  ,  , ,  , , \r\n", "");
+  const std::string failure =
+      "Exception EInOutError in module tokensurvey_faulty at XXXXXXXX.\n"
+      "I/O error " +
+      std::to_string(ESTALE) + ".\r\n";
+  const std::string output = MaskAddress(result.output);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.errors, "");
+  ASSERT_GE(output.size(), failure.size() + 2);
+  const std::size_t cut = output.size() - failure.size();
+  EXPECT_EQ(output.substr(cut), failure);
+  EXPECT_EQ(output.substr(cut - 2, 2), "\r\n");  // a line of its own
+  // What went out before it is the report's own, a row cut short at most.
+  std::string before = output.substr(0, cut);
+  if (whole.substr(0, before.size()) != before) before.resize(before.size() - 2);
+  EXPECT_TRUE(SameBytes(before, whole.substr(0, before.size())));
+  EXPECT_EQ(output.find('Q'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShrunkOrRewritten, RewrittenFileTest,
+    ::testing::Values(RewrittenFile{"ShrunkBeforeTheNameIsCopied", "shrink", 1},
+                      RewrittenFile{"RewrittenBeforeTheNameIsCopied", "same", 1},
+                      RewrittenFile{"ShrunkWhileTheRowIsWritten", "shrink", 3},
+                      RewrittenFile{"RewrittenWhileTheRowIsWritten", "same", 3}),
+    [](const ::testing::TestParamInfo<RewrittenFile>& info) {
+      return std::string(info.param.name);
+    });
 
 // A listed file that is no longer a regular file when its turn comes: the
 // fault layer puts a link in b.h's place just before the pass first opens

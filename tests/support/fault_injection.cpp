@@ -27,8 +27,16 @@
 // itself) by a symbolic link to <target> just before it is first opened: a
 // tree that changes between the listing and the pass, at a moment known.
 //
+//   TOKENSURVEY_FAULT_REWRITE="<name> <k> shrink|same"
+// changes the source file <name> just before the k-th read at an offset
+// (pread) of it: cuts it to half its size, or writes other bytes over all
+// of it, at the same size. A file written while a long line of it is read
+// again, at a moment known.
+//
 // Calls that are traced but never failed: posix_fadvise, as
-// "advise 0 <path>", so that a test can see which files were announced.
+// "advise 0 <path>", so that a test can see which files were announced, and
+// preadv2, the read that samples whether a file is in memory, as
+// "sample 0 <path>".
 //
 // At exit, a descriptor left open that was not open at the start is a leak:
 // it is named on standard error and the exit status becomes 70.
@@ -39,6 +47,7 @@
 // loader. Running under a real address-space limit reaches those.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,6 +77,10 @@ void* __real_readdir64(DIR* dir);
 int __real_closedir(DIR* dir);
 ssize_t __real_getdents64(int fd, void* buffer, size_t size);
 ssize_t __real_write(int fd, const void* bytes, size_t size);
+ssize_t __real_pread(int fd, void* buffer, size_t size, off_t offset);
+ssize_t __real_pread64(int fd, void* buffer, size_t size, off64_t offset);
+ssize_t __real_preadv2(int fd, const iovec* vector, int count, off_t offset, int flags);
+ssize_t __real_preadv64v2(int fd, const iovec* vector, int count, off64_t offset, int flags);
 int __real_posix_fadvise(int fd, off_t offset, off_t length, int advice);
 int __real_posix_fadvise64(int fd, off64_t offset, off64_t length, int advice);
 }
@@ -110,6 +123,10 @@ struct State {
   char swap_name[kPathRoom] = {};
   char swap_target[kPathRoom] = {};
   bool swapped = false;
+  char rewrite_name[kPathRoom] = {};
+  long rewrite_at = 0;
+  bool rewrite_shrinks = false;
+  long rereads = 0;
   int trace_fd = -1;
   bool open_at_start[kMaxFds] = {};
   FdKind kinds[kMaxFds] = {};
@@ -184,6 +201,45 @@ void SwapIfPlanned(const char* path) {
   if (symlink(state.swap_target, path) != 0) _exit(71);
 }
 
+void ReadRewrite(State& state) {
+  const char* rewrite = std::getenv("TOKENSURVEY_FAULT_REWRITE");
+  if (rewrite == nullptr) return;
+  char how[16] = {};
+  if (std::sscanf(rewrite, "%255s %ld %15s", state.rewrite_name, &state.rewrite_at, how) != 3) {
+    state.rewrite_name[0] = '\0';
+  }
+  state.rewrite_shrinks = std::strcmp(how, "shrink") == 0;
+}
+
+bool EndsInName(const char* path, const char* name) {
+  const std::size_t name_size = std::strlen(name);
+  const std::size_t path_size = std::strlen(path);
+  return path_size >= name_size && std::strcmp(path + path_size - name_size, name) == 0 &&
+         (path_size == name_size || path[path_size - name_size - 1] == '/');
+}
+
+// Changes the file at path as planned when this is the planned read of it.
+void RewriteIfPlanned(const char* path) {
+  State& state = TheState();
+  if (state.rewrite_name[0] == '\0' || !EndsInName(path, state.rewrite_name)) return;
+  if (++state.rereads != state.rewrite_at) return;
+  const int fd = __real_open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) _exit(72);
+  const off_t size = lseek(fd, 0, SEEK_END);
+  if (state.rewrite_shrinks) {
+    if (ftruncate(fd, size / 2) != 0) _exit(72);
+  } else {
+    static char other[4096];
+    std::memset(other, 'Q', sizeof other);
+    for (off_t at = 0; at < size; at += static_cast<off_t>(sizeof other)) {
+      const auto part = static_cast<std::size_t>(
+          size - at < static_cast<off_t>(sizeof other) ? size - at : sizeof other);
+      if (pwrite(fd, other, part, at) != static_cast<ssize_t>(part)) _exit(72);
+    }
+  }
+  __real_close(fd);
+}
+
 State& Ready() {
   State& state = TheState();
   if (state.ready) return state;
@@ -191,6 +247,7 @@ State& Ready() {
   for (int fd = 0; fd < kMaxFds; ++fd) state.open_at_start[fd] = fcntl(fd, F_GETFD) >= 0;
   ReadPlan(state);
   ReadSwap(state);
+  ReadRewrite(state);
   if (const char* trace = std::getenv("TOKENSURVEY_FAULT_TRACE")) {
     state.trace_fd = __real_open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   }
@@ -392,6 +449,26 @@ int __wrap_posix_fadvise(int fd, off_t offset, off_t length, int advice) {
 int __wrap_posix_fadvise64(int fd, off64_t offset, off64_t length, int advice) {
   TraceOnly("advise", PathOf(fd));
   return __real_posix_fadvise64(fd, offset, length, advice);
+}
+
+ssize_t __wrap_pread(int fd, void* buffer, size_t size, off_t offset) {
+  if (KindOf(fd) == FdKind::kFile) RewriteIfPlanned(PathOf(fd));
+  return __real_pread(fd, buffer, size, offset);
+}
+
+ssize_t __wrap_pread64(int fd, void* buffer, size_t size, off64_t offset) {
+  if (KindOf(fd) == FdKind::kFile) RewriteIfPlanned(PathOf(fd));
+  return __real_pread64(fd, buffer, size, offset);
+}
+
+ssize_t __wrap_preadv2(int fd, const iovec* vector, int count, off_t offset, int flags) {
+  TraceOnly("sample", PathOf(fd));
+  return __real_preadv2(fd, vector, count, offset, flags);
+}
+
+ssize_t __wrap_preadv64v2(int fd, const iovec* vector, int count, off64_t offset, int flags) {
+  TraceOnly("sample", PathOf(fd));
+  return __real_preadv64v2(fd, vector, count, offset, flags);
 }
 
 ssize_t __wrap_write(int fd, const void* bytes, size_t size) {

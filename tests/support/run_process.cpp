@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 namespace tokensurvey::testing {
 namespace {
@@ -152,6 +153,11 @@ bool ReadSome(int fd, std::size_t want, std::string& text) {
 
 ProcessResult RunProcess(const std::string& executable, const ProcessOptions& options) {
   const Capture capture = OpenCapture(options.stdout_target);
+  const int tee_fd = options.tee_path.empty()
+                         ? -1
+                         : open(options.tee_path.c_str(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  if (!options.tee_path.empty() && tee_fd < 0) throw std::runtime_error("tee file");
   int errors_pipe[2];
   if (pipe2(errors_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const pid_t child = fork();
@@ -183,9 +189,16 @@ ProcessResult RunProcess(const std::string& executable, const ProcessOptions& op
     if (poll_fds[0].revents != 0) {
       std::size_t want = SIZE_MAX;
       if (options.read_limit != 0) want = options.read_limit - result.output.size();
+      const std::size_t before = result.output.size();
       if (!ReadSome(output_fd, want, result.output)) {
         close(output_fd);
         output_fd = -1;
+      }
+      if (tee_fd >= 0 && result.output.size() > before) {
+        const std::string_view fresh = std::string_view(result.output).substr(before);
+        if (write(tee_fd, fresh.data(), fresh.size()) != static_cast<ssize_t>(fresh.size())) {
+          throw std::runtime_error("tee write");
+        }
       }
     }
     if (poll_fds[1].revents != 0 && !ReadSome(errors_fd, SIZE_MAX, result.errors)) {
@@ -195,6 +208,7 @@ ProcessResult RunProcess(const std::string& executable, const ProcessOptions& op
   }
   if (output_fd >= 0) close(output_fd);
   if (errors_fd >= 0) close(errors_fd);
+  if (tee_fd >= 0) close(tee_fd);
   if (timed_out) kill(child, SIGKILL);
   int status = 0;
   rusage usage{};

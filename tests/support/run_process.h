@@ -33,6 +33,10 @@ struct ProcessOptions {
   // Stop reading after this many bytes and close the pipe or terminal (a
   // reader that quits early); 0 reads everything.
   std::size_t read_limit = 0;
+  // When not empty, every byte read from standard output is written at once
+  // to this file too (created or emptied before the child starts), as
+  // "| tee FILE" does: a file the child may read while it grows.
+  std::string tee_path;
   // When not 0, the child may write files of at most this many bytes, as
   // under "ulimit -f"; a larger write fails with EFBIG.
   std::size_t file_size_limit = 0;
