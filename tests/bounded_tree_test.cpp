@@ -14,7 +14,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "support/directory_chain.h"
 #include "support/report_check.h"
 #include "support/run_process.h"
 #include "support/temp_tree.h"
@@ -263,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A listed file that is no longer a regular file when its turn comes: the
 // fault layer puts a link in b.h's place just before the pass first opens
 // it, after the listing. It is passed over as the walk would have passed it
-// over, and never read: /dev/zero would be read until memory runs out.
+// over, and never read: /dev/zero would be read until memory runs out, and
+// not even sampled for whether it is in memory.
 struct SwappedFile {
   const char* name;
   const char* target;  // under the setup's top directory when relative
@@ -285,8 +288,13 @@ TEST_P(SwappedFileTest, IsPassedOver) {
                                                          : tree.top() + "/" + GetParam().target;
   ProcessOptions options;
   options.timeout_seconds = 60;
-  options.environment = {"TOKENSURVEY_FAULT_SWAP=b.h " + target};
+  const std::string trace = tree.top() + "/trace";
+  options.environment = {"TOKENSURVEY_FAULT_SWAP=b.h " + target,
+                         "TOKENSURVEY_FAULT_TRACE=" + trace};
   const ProcessResult result = RunInTree(TOKENSURVEY_FAULTY_EXE, tree, options);
+  // b.h is the first file opened ahead, the one the window samples; what
+  // took its place is no regular file, so no byte of it is read.
+  EXPECT_EQ(ReadWholeFile(trace).find("sample 0 ../Source/b.h"), std::string::npos);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.errors, "");
@@ -303,6 +311,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SwappedFile{"DevZero", "/dev/zero"}, SwappedFile{"Directory", "directory"},
                       SwappedFile{"Fifo", "fifo"}, SwappedFile{"Socket", "socket"}),
     [](const ::testing::TestParamInfo<SwappedFile>& info) { return std::string(info.param.name); });
+
+// A socket put in a listed file's place where the file's path is longer than
+// one system call takes: the check that it is no file is made by its name
+// in its directory, so it is passed over there as anywhere.
+TEST(BoundedTreeTest, ASocketSwappedInAtALongPathIsPassedOver) {
+  std::vector<std::string> names;
+  std::string report_path = "..\\Source";
+  for (int i = 0; i < 20; ++i) {
+    names.push_back(std::string(1, static_cast<char>('a' + i)) + std::string(249, 'x'));
+    report_path += "\\" + names.back();
+  }
+  TempTree tree;
+  const DirectoryChain chain(tree.source(), names);
+  chain.WriteFile(20, "b.h", "{ \"TWO\", T_CMD }\n");
+  chain.WriteFile(20, "z.h", "{ \"LAST\", T_FUN }\n");
+  ASSERT_GT(report_path.size(), 5000U);
+  const BoundSocket sock(tree.top() + "/socket");
+  ASSERT_TRUE(sock.bound());
+  ProcessOptions options;
+  options.timeout_seconds = 60;
+  options.environment = {"TOKENSURVEY_FAULT_SWAP=b.h " + tree.top() + "/socket"};
+  const ProcessResult result = RunInTree(TOKENSURVEY_FAULTY_EXE, tree, options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_TRUE(SameBytes(result.output,
+                        Report(report_path + "\\z.h,LAST           , ,fP,  , ,  , , \r\n\r\n",
+                               ",LAST, ,fP,  , ,  , , \r\n", "")));
+}
 
 // Standard output closed and a descriptor limit of 3: the root cannot be
 // opened, and the failure report cannot be written to standard output

@@ -186,8 +186,10 @@ void ReadSwap(State& state) {
   }
 }
 
-// Puts the link in place of path when path is the file to swap, once.
-void SwapIfPlanned(const char* path) {
+// Puts the link in place of path when path is the file to swap, once. The
+// link is made as the tool opens the file, by the name it gives from the
+// directory it gives, so that a path of any length is swapped.
+void SwapIfPlanned(int dir_fd, const char* given, const char* path) {
   State& state = TheState();
   if (state.swapped || state.swap_name[0] == '\0') return;
   const std::size_t name_size = std::strlen(state.swap_name);
@@ -197,8 +199,8 @@ void SwapIfPlanned(const char* path) {
   }
   if (path_size > name_size && path[path_size - name_size - 1] != '/') return;
   state.swapped = true;
-  unlink(path);
-  if (symlink(state.swap_target, path) != 0) _exit(71);
+  unlinkat(dir_fd, given, 0);
+  if (symlinkat(state.swap_target, dir_fd, given) != 0) _exit(71);
 }
 
 void ReadRewrite(State& state) {
@@ -310,6 +312,7 @@ Service ServiceOfOpen(int flags) {
 // is traced with that directory's path in front, as the pass's files are.
 template <typename Open>
 int CountedOpen(int dir_fd, const char* path, int flags, Open open) {
+  const char* given = path;
   char joined[kPathRoom];
   if (path[0] != '/' && dir_fd >= 0 && KindOf(dir_fd) == FdKind::kDirectory) {
     const char* directory = PathOf(dir_fd);
@@ -322,7 +325,7 @@ int CountedOpen(int dir_fd, const char* path, int flags, Open open) {
   }
   const bool directory = (flags & O_DIRECTORY) != 0;
   if (Fails(ServiceOfOpen(flags), path)) return -1;
-  if (!directory) SwapIfPlanned(path);
+  if (!directory) SwapIfPlanned(dir_fd, given, path);
   const int fd = open();
   if (fd >= 0) Remember(fd, path, directory);
   return fd;
