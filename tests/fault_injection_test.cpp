@@ -363,6 +363,12 @@ TEST_P(FailedCallTest, EndsAsItMust) {
   const FaultCase& c = GetParam();
   const ProcessResult result = Run(c.target, {"TOKENSURVEY_FAULT=" + PlanOf(c)});
   const Outcome expected = Expect(c.call, c.fault, ExpectedReport());
+  if (c.call.service == "alloc") {
+    // Nothing of a row goes out before all it needs is allocated: memory
+    // that runs out comes between whole lines.
+    const std::string before = ExpectedReport().substr(0, c.call.written);
+    EXPECT_TRUE(before.empty() || before.ends_with("\r\n")) << before;
+  }
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, expected.exit_status) << result.errors;
   EXPECT_TRUE(SameBytes(MaskAddress(result.output), expected.output));
@@ -392,6 +398,7 @@ TEST_P(RedirectedAllocationTest, GivesAPrefixAndTheReport) {
   const std::size_t cut = output.size() - kOutOfMemoryReport.size();
   EXPECT_EQ(output.substr(cut), kOutOfMemoryReport);
   EXPECT_TRUE(SameBytes(output.substr(0, cut), ExpectedReport().substr(0, cut)));
+  EXPECT_TRUE(cut == 0 || output.substr(cut - 2, 2) == "\r\n");  // after whole lines
 }
 
 INSTANTIATE_TEST_SUITE_P(Allocation, RedirectedAllocationTest,

@@ -76,5 +76,44 @@ TEST(ReportStreamTest, AFailedFlushDropsWhatWasHeldBack) {
   EXPECT_EQ(out.bytes(), "");
 }
 
+// A piece larger than the block goes out as it is, after what was held
+// back: a name of any size is never copied into the block, which is never
+// taken again after its first piece.
+TEST(ReportStreamTest, APieceLargerThanTheBlockGoesOutWithoutACopy) {
+  StringChannel out(/*console=*/false);
+  ReportStream report(out);
+  const std::string large(ReportStream::kBlockSize * 3, 'n');
+  const std::string filler(ReportStream::kBlockSize - 10, 'f');
+  const std::string beyond(5000, 'g');  // does not fit beside the filler
+  report.Write(",");
+  report.Write(large);
+  report.Write(",");
+  report.Write(filler);
+  report.Write(beyond);
+  report.Flush();
+  std::vector<std::size_t> sizes;
+  for (const std::string& write : out.writes()) sizes.push_back(write.size());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1, large.size(), 1 + filler.size(), beyond.size()}));
+  EXPECT_TRUE(out.bytes() == "," + large + "," + filler + beyond);
+}
+
+TEST(ReportStreamTest, KnowsWhetherItEndsALine) {
+  StringChannel out(/*console=*/false);
+  ReportStream report(out);
+  EXPECT_TRUE(report.EndsLine());  // nothing written
+  report.Write("row");
+  EXPECT_FALSE(report.EndsLine());
+  report.Write("\r");
+  EXPECT_FALSE(report.EndsLine());
+  report.Write("\n");
+  EXPECT_TRUE(report.EndsLine());
+  report.Write("\n");
+  EXPECT_FALSE(report.EndsLine());
+  report.Write("row\r\n");
+  EXPECT_TRUE(report.EndsLine());
+  report.Write("");
+  EXPECT_TRUE(report.EndsLine());
+}
+
 }  // namespace
 }  // namespace tokensurvey

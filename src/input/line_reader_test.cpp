@@ -169,5 +169,34 @@ TEST(LineReaderTest, ReadLineHoldingAgreesWithReadLineOnRandomFiles) {
   }
 }
 
+// A line longer than the block is not held: the reader scanned it for the
+// handler's texts only. Asked of anything else (a text not in the list, or
+// an occurrence past the second), it reads the line again from the file,
+// so a handler's texts only spare it that.
+TEST(LineReaderTest, FindOnALineNotHeldFindsWhatItWasNotScannedFor) {
+  const TempTree& tree = Tree();
+  // "ab" in three places, across the 8-byte blocks too; "zz" once, at the end.
+  const std::string line = "key ab..ab.......ab..............zz";
+  tree.WriteFile("f.h", "first\n" + line + "\nlast\n");
+  HostFiles host;
+  SourceFile file;
+  ASSERT_TRUE(host.OpenFile(tree.source() + "/f.h", &file).ok());
+  std::vector<char> buffer(8);
+  const std::vector<std::string_view> texts = {"key", "ab"};
+  LineReader reader(file, buffer, texts);
+  SourceLine found;
+  ASSERT_TRUE(reader.ReadLineHolding("key", &found));
+  ASSERT_EQ(found.size(), line.size());
+  for (const std::string_view text : {"ab", "zz", "b.", "nowhere", "k", ".z"}) {
+    for (std::uint64_t from = 0; from <= line.size() + 1; ++from) {
+      const std::size_t at = from > line.size() ? std::string::npos : line.find(text, from);
+      const std::uint64_t expected = at == std::string::npos ? kNotInLine : at;
+      EXPECT_EQ(found.Find(text, from), expected) << text << " from " << from;
+    }
+  }
+  EXPECT_FALSE(reader.ReadLineHolding("key", &found));
+  EXPECT_TRUE(file.Close().ok());
+}
+
 }  // namespace
 }  // namespace tokensurvey
