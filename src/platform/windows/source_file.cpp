@@ -29,7 +29,10 @@ Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_r
   }
   DWORD got = 0;
   std::size_t want = std::min(capacity, kLargestRead);
-  if (unread_ > 0) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, unread_));
+  if (unread_ > 0) {
+    want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(want, static_cast<std::uint64_t>(unread_)));
+  }
   if (!ReadFile(AsHandle(handle_), buffer, static_cast<DWORD>(want), &got, nullptr)) {
     return Status::Error(static_cast<int>(GetLastError()));
   }
