@@ -234,9 +234,9 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
     return Status::Ok();
   };
   UniqueFd fd;
-  struct stat info {};
+  RegularFile regular;
   // A file opened ahead comes with the fstat of its open.
-  const bool known = state_.window.Take(host_path, &fd, &info) && fd.valid();
+  const bool known = state_.window.Take(host_path, &fd, &regular) && fd.valid();
   if (!fd.valid()) fd = OpenFromItsDirectory(state_, host_path);
   if (!fd.valid()) {
     const int error = errno;
@@ -245,10 +245,15 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
   }
   // The one call a file costs here pays for itself: the size bounds the
   // reads and spares the one that would only find the end.
-  if (!known && fstat(fd.get(), &info) != 0) return Status::Error(errno);
-  if (!S_ISREG(info.st_mode) || IsPassedOver(IdOf(info))) return passed_over();
-  if (info.st_size > 0) {
-    file->unread_ = static_cast<std::int64_t>(info.st_size);
+  if (!known) {
+    struct stat info;
+    if (fstat(fd.get(), &info) != 0) return Status::Error(errno);
+    if (!S_ISREG(info.st_mode)) return passed_over();
+    regular = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
+  }
+  if (IsPassedOver(regular.id)) return passed_over();
+  if (regular.size > 0) {
+    file->unread_ = regular.size;
   } else {
     file->unread_ = IsMadeOnReading(fd.get()) ? -1 : 0;
   }
@@ -267,9 +272,11 @@ bool HostFiles::OpenAhead(std::string_view host_path) {
   }
   // Only a regular file is sampled, and its fstat goes with it to its
   // turn; anything else is opened again then, and passed over.
-  struct stat info {};
+  RegularFile regular;
+  struct stat info;
   if (fd.valid() && (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) fd.Reset();
-  window.Add(host_path, std::move(fd), info);
+  if (fd.valid()) regular = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
+  window.Add(host_path, std::move(fd), regular);
   return true;
 #else
   (void)host_path;

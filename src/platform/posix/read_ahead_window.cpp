@@ -41,20 +41,23 @@ void HostAnnounce(int fd) {
 
 ResidenceProbe HostResidenceProbe() { return {HostResidenceOf, HostAnnounce}; }
 
-void ReadAheadWindow::Add(std::string_view path, UniqueFd fd, const struct stat& info) {
+void ReadAheadWindow::Add(std::string_view path, UniqueFd fd, RegularFile file) {
   if (fd.valid()) Consider(fd.get());
-  At(count_) = {path, std::move(fd), info};
+  EarlyFile& early = At(count_);
+  early.path = path;
+  early.fd = std::move(fd);
+  early.file = file;
   ++count_;
 }
 
-bool ReadAheadWindow::Take(std::string_view path, UniqueFd* fd, struct stat* info) {
+bool ReadAheadWindow::Take(std::string_view path, UniqueFd* fd, RegularFile* file) {
   if (count_ == 0) return false;
   if (At(0).path != path) {
     while (count_ > 0) PopFront();
     return false;
   }
   *fd = std::move(At(0).fd);
-  *info = At(0).info;
+  *file = At(0).file;
   PopFront();
   return true;
 }

@@ -5,12 +5,12 @@
 // announcing is worth its cost.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
+#include "platform/directory_search.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tokensurvey {
@@ -25,6 +25,13 @@ inline constexpr std::size_t kFilesOpenAhead = 16;
 // while files are announced, this many such looks in a row that find their
 // file in memory end the announcing.
 inline constexpr std::size_t kSampleEvery = 16;
+
+// What the fstat of a regular file's early open said of it, kept for its
+// turn so that the file costs one fstat, not two.
+struct RegularFile {
+  FileId id;
+  std::int64_t size = 0;
+};
 
 // Where a file's data is, as far as the host can say.
 enum class Residence { kInMemory, kOnDisk, kUnknown, kCannotTell };
@@ -59,10 +66,10 @@ class ReadAheadWindow {
   // Takes the file at path just opened ahead on fd, or that could not be
   // (no descriptor: it is opened again at its turn, and only that outcome
   // counts), samples it and announces it as the policy says. A descriptor
-  // comes only with info, what fstat said of it, and only for a regular
-  // file: the sample reads from it, and a device must not be read. path
-  // must stay in use until the file is taken. The window must have room.
-  void Add(std::string_view path, UniqueFd fd, const struct stat& info);
+  // comes only for a regular file, with what its fstat said: the sample
+  // reads from it, and a device must not be read. path must stay in use
+  // until the file is taken. The window must have room.
+  void Add(std::string_view path, UniqueFd fd, RegularFile file);
 
   // Holds no more files than now, for the rest of the run: the files ahead
   // take descriptors the run needs more.
@@ -70,16 +77,16 @@ class ReadAheadWindow {
 
   // When path is the oldest file of the window: hands over what was opened
   // for it into *fd (no descriptor when its early open failed), and what
-  // fstat said of it into *info, and returns true. Otherwise the files were
+  // its fstat said into *file, and returns true. Otherwise the files were
   // asked for out of order and what was opened ahead is of no use: the
   // window is emptied, and false returned.
-  bool Take(std::string_view path, UniqueFd* fd, struct stat* info);
+  bool Take(std::string_view path, UniqueFd* fd, RegularFile* file);
 
  private:
   struct EarlyFile {
     std::string_view path;
     UniqueFd fd;
-    struct stat info;
+    RegularFile file;
   };
 
   EarlyFile& At(std::size_t index) { return ring_[(first_ + index) % ring_.size()]; }

@@ -41,9 +41,7 @@ class ReadAheadWindowTest : public ::testing::Test {
   int AddFile(std::size_t number) {
     UniqueFd fd(open("/dev/null", O_RDONLY | O_CLOEXEC));
     const int raw = fd.get();
-    struct stat info {};
-    info.st_size = static_cast<off_t>(number + 100);
-    window_.Add(Path(number), std::move(fd), info);
+    window_.Add(Path(number), std::move(fd), {{}, static_cast<std::int64_t>(number + 100)});
     return raw;
   }
 
@@ -53,7 +51,7 @@ class ReadAheadWindowTest : public ::testing::Test {
   }
 
   FakeHost host_;
-  struct stat info_ {};            // what Take hands over of a file's fstat
+  RegularFile file_;               // what Take hands over of a file's fstat
   std::deque<std::string> paths_;  // the window keeps views of these
   ReadAheadWindow window_{{FakeResidenceOf, FakeAnnounce}};
 };
@@ -63,18 +61,18 @@ TEST_F(ReadAheadWindowTest, HandsFilesOverInOrderAndEmptiesWhenAskedOutOfOrder) 
   window_.Add(Path(1), UniqueFd(), {});  // its early open failed
   AddFile(2);
   UniqueFd fd;
-  ASSERT_TRUE(window_.Take(Path(0), &fd, &info_));
+  ASSERT_TRUE(window_.Take(Path(0), &fd, &file_));
   EXPECT_EQ(fd.get(), first);
-  EXPECT_EQ(info_.st_size, 100);  // the open's fstat, carried to its turn
-  EXPECT_TRUE(window_.Take(Path(1), &fd, &info_));
+  EXPECT_EQ(file_.size, 100);  // the open's fstat, carried to its turn
+  EXPECT_TRUE(window_.Take(Path(1), &fd, &file_));
   EXPECT_FALSE(fd.valid());  // opened again at its turn
   EXPECT_EQ(window_.size(), 1U);
 
   AddFile(3);
-  EXPECT_FALSE(window_.Take(Path(3), &fd, &info_));  // f2 was skipped
+  EXPECT_FALSE(window_.Take(Path(3), &fd, &file_));  // f2 was skipped
   EXPECT_EQ(window_.size(), 0U);
   EXPECT_FALSE(fd.valid());
-  EXPECT_FALSE(window_.Take(Path(2), &fd, &info_));
+  EXPECT_FALSE(window_.Take(Path(2), &fd, &file_));
 }
 
 TEST_F(ReadAheadWindowTest, StopsGrowingWhenDescriptorsRunShort) {
@@ -83,7 +81,7 @@ TEST_F(ReadAheadWindowTest, StopsGrowingWhenDescriptorsRunShort) {
   window_.StopGrowing();
   EXPECT_FALSE(window_.HasRoom());
   UniqueFd fd;
-  ASSERT_TRUE(window_.Take(Path(0), &fd, &info_));
+  ASSERT_TRUE(window_.Take(Path(0), &fd, &file_));
   EXPECT_TRUE(window_.HasRoom());
   AddFile(2);
   EXPECT_FALSE(window_.HasRoom());
@@ -97,7 +95,7 @@ TEST_F(ReadAheadWindowTest, ASampleOnDiskAnnouncesTheFilesWaitingThatAreOnDiskTo
   EXPECT_TRUE(host_.announced.empty());
 
   UniqueFd fd;
-  ASSERT_TRUE(window_.Take(Path(0), &fd, &info_));
+  ASSERT_TRUE(window_.Take(Path(0), &fd, &file_));
   // The new file is sampled on disk; then each waiting one is asked about:
   // f1 and f3 are on disk, the others in memory.
   host_.answers = {Residence::kOnDisk, Residence::kOnDisk, Residence::kInMemory,
@@ -113,7 +111,7 @@ TEST_F(ReadAheadWindowTest, WhileAnnouncingEveryFileIsAnnouncedButASampleInMemor
   UniqueFd fd;
   for (std::size_t i = 0; i <= 2 * kSampleEvery; ++i) {
     fds.push_back(AddFile(i));
-    ASSERT_TRUE(window_.Take(Path(i), &fd, &info_));
+    ASSERT_TRUE(window_.Take(Path(i), &fd, &file_));
   }
   // Still one look in kSampleEvery: on a tree on disk the look costs more
   // than the announcing.
@@ -131,7 +129,7 @@ TEST_F(ReadAheadWindowTest, SamplesInMemoryInARowSwitchAnnouncingOff) {
   const std::size_t last_sample = kSampleEvery * kSampleEvery;
   for (std::size_t i = 0; i <= last_sample; ++i) {
     AddFile(i);
-    ASSERT_TRUE(window_.Take(Path(i), &fd, &info_));
+    ASSERT_TRUE(window_.Take(Path(i), &fd, &file_));
     EXPECT_EQ(window_.announcing(), i < last_sample) << i;
   }
   // Every file but the kSampleEvery samples found in memory.
@@ -141,7 +139,7 @@ TEST_F(ReadAheadWindowTest, SamplesInMemoryInARowSwitchAnnouncingOff) {
   host_.answers = {Residence::kOnDisk};
   for (std::size_t i = last_sample + 1; i < last_sample + 2 * kSampleEvery; ++i) {
     AddFile(i);
-    ASSERT_TRUE(window_.Take(Path(i), &fd, &info_));
+    ASSERT_TRUE(window_.Take(Path(i), &fd, &file_));
   }
   EXPECT_TRUE(window_.announcing());
   EXPECT_EQ(host_.announced.size(), kSampleEvery);
@@ -152,7 +150,7 @@ TEST_F(ReadAheadWindowTest, WhereTheHostCannotTellEveryFileIsAnnouncedAndNoneSam
   UniqueFd fd;
   for (std::size_t i = 0; i < 3 * kSampleEvery; ++i) {
     AddFile(i);
-    ASSERT_TRUE(window_.Take(Path(i), &fd, &info_));
+    ASSERT_TRUE(window_.Take(Path(i), &fd, &file_));
   }
   EXPECT_EQ(host_.asked.size(), 1U);
   EXPECT_EQ(host_.announced.size(), 3 * kSampleEvery);
