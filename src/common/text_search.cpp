@@ -334,6 +334,13 @@ TOKENSURVEY_AVX2_INLINE const char* FindByteOrStopAvx2(const Kind& kind, const c
 __attribute__((target("avx2"), noinline)) const char* FindByteByLookupAvx2(const char* begin,
                                                                            const char* end,
                                                                            char byte, char stop) {
+  // The first vector by compares, which need no table: in a header of
+  // token rows the next `{` is on the next line.
+  if (end - begin >= 32) {
+    const ByteByCompareAvx2 first{_mm256_set1_epi8(byte), _mm256_set1_epi8(stop)};
+    if (const char* found = first.First(begin, MaskAvx2(first.Hits(begin)))) return found;
+    begin += 32;
+  }
   return FindByteOrStopAvx2(MakeByteByLookupAvx2(byte, stop), begin, end, byte, stop);
 }
 
@@ -500,31 +507,24 @@ const char* FindTextOrStopMemchr(const char* begin, const char* end, std::string
 
 // One row per implementation, in the order FindTextOrStop prefers them; a
 // row whose function this build lacks holds a null one and says why.
-struct SearchRow {
-  std::string_view name;
-  FindTextOrStopFunction find;
-  bool (*runs_here)();       // asks the processor; null when the build decides
-  std::string_view missing;  // why it is not built, or why runs_here fails
-};
-
 #ifdef TOKENSURVEY_GENERIC_VECTORS
-constexpr SearchRow kVector{"vector", FindTextOrStopVector, nullptr, ""};
+constexpr SearchVariant kVector{"vector", {FindTextOrStopVector}, nullptr, ""};
 #else
-constexpr SearchRow kVector{"vector", nullptr, nullptr,
-                            "not built: needs GCC's or clang's generic vectors"};
+constexpr SearchVariant kVector{
+    "vector", {}, nullptr, "not built: needs GCC's or clang's generic vectors"};
 #endif
-constexpr SearchRow kMemchr{"memchr", FindTextOrStopMemchr, nullptr, ""};
+constexpr SearchVariant kMemchr{"memchr", {FindTextOrStopMemchr}, nullptr, ""};
 
 constexpr std::array kSearchRows = {
 #ifdef TOKENSURVEY_AVX2
-    SearchRow{"avx2", FindTextOrStopAvx2, HasAvx2, "this processor lacks AVX2"},
+    SearchVariant{"avx2", {FindTextOrStopAvx2}, HasAvx2, "this processor lacks AVX2"},
 #else
-    SearchRow{"avx2", nullptr, nullptr, "not built: AVX2 is x86-64 only (GCC or clang)"},
+    SearchVariant{"avx2", {}, nullptr, "not built: AVX2 is x86-64 only (GCC or clang)"},
 #endif
 #ifdef TOKENSURVEY_SSE2
-    SearchRow{"sse2", FindTextOrStopSse2, nullptr, ""},
+    SearchVariant{"sse2", {FindTextOrStopSse2}, nullptr, ""},
 #else
-    SearchRow{"sse2", nullptr, nullptr, kSse2Missing},
+    SearchVariant{"sse2", {}, nullptr, kSse2Missing},
 #endif
 // Without a vector unit the generic vectors become plain word operations,
 // which memchr outruns.
@@ -537,27 +537,6 @@ constexpr std::array kSearchRows = {
 #endif
 };
 
-// The search of the first row from kRow on that is built and runs here. The
-// rows are constants, so the choice is made by the compiler, down to direct
-// calls: only a row that asks the processor (AVX2) costs a test at run time.
-// A plain loop over the rows, which the compiler leaves a loop with an
-// indirect call, made the warm kernel tree 1 to 4 % slower (median of paired
-// ratios, twice); this is as fast as the #if chain it replaced.
-template <std::size_t kRow = 0>
-const char* SearchByFirstRunningRow(const char* begin, const char* end, std::string_view text,
-                                    char stop) {
-  static_assert(kRow < kSearchRows.size(), "the memchr row runs everywhere");
-  constexpr SearchRow kThis = kSearchRows[kRow];
-  if constexpr (kThis.find == nullptr) {
-    return SearchByFirstRunningRow<kRow + 1>(begin, end, text, stop);
-  } else if constexpr (kThis.runs_here == nullptr) {
-    return kThis.find(begin, end, text, stop);
-  } else {
-    if (kThis.runs_here()) return kThis.find(begin, end, text, stop);
-    return SearchByFirstRunningRow<kRow + 1>(begin, end, text, stop);
-  }
-}
-
 }  // namespace
 
 std::vector<SearchVariant> SearchVariants() {
@@ -567,12 +546,7 @@ std::vector<SearchVariant> SearchVariants() {
   // processor by itself.
   __builtin_cpu_init();
 #endif
-  std::vector<SearchVariant> variants;
-  for (const SearchRow& row : kSearchRows) {
-    const bool runs = row.find != nullptr && (row.runs_here == nullptr || row.runs_here());
-    variants.push_back({row.name, row.find, runs ? std::string_view() : row.missing});
-  }
-  return variants;
+  return ListCpuVariants(kSearchRows);
 }
 
 const char* FindByte(const char* begin, const char* end, char byte) {
@@ -583,7 +557,8 @@ const char* FindByte(const char* begin, const char* end, char byte) {
 }
 
 const char* FindTextOrStop(const char* begin, const char* end, std::string_view text, char stop) {
-  return SearchByFirstRunningRow(begin, end, text, stop);
+  return CallFirstRunning<kSearchRows>(
+      [&](const SearchFunctions& search) { return search.find(begin, end, text, stop); });
 }
 
 }  // namespace tokensurvey

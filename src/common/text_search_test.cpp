@@ -94,7 +94,7 @@ class SearchVariantTest : public ::testing::TestWithParam<SearchVariant> {
     std::copy(haystack.begin(), haystack.end(), block.begin() + static_cast<std::ptrdiff_t>(shift));
     const char* begin = block.data() + shift;
     const char* end = begin + haystack.size();
-    const char* hit = GetParam().find(begin, end, text, stop);
+    const char* hit = GetParam().functions.find(begin, end, text, stop);
     EXPECT_TRUE(hit >= begin && hit <= end);
     return hit == end ? std::string::npos : static_cast<std::size_t>(hit - begin);
   }
@@ -177,8 +177,8 @@ TEST_P(SearchVariantTest, AgreesWithTheReferenceAtEveryPlaceAndAlignment) {
 // stop byte itself.
 TEST_P(SearchVariantTest, AgreesWithTheReferenceAroundTheWidestStep) {
   for (const std::string_view text : {"{", "*", "\xfe", "\x1a", "checkstring", "ck"}) {
-    for (const std::size_t size : {31U, 32U, 33U, 127U, 128U, 129U, 138U, 139U, 160U, 161U, 255U,
-                                   256U, 257U, 300U}) {
+    for (const std::size_t size :
+         {31U, 32U, 33U, 127U, 128U, 129U, 138U, 139U, 160U, 161U, 255U, 256U, 257U, 300U}) {
       for (std::size_t at = 0; at + text.size() <= size; ++at) {
         std::string haystack(size, 'c');
         haystack.replace(at, text.size(), text);
@@ -224,10 +224,10 @@ TEST(SearchVariantsTest, TheMemchrOneRunsEverywhere) {
   const auto memchr_search = std::find_if(
       variants.begin(), variants.end(), [](const SearchVariant& v) { return v.name == "memchr"; });
   ASSERT_NE(memchr_search, variants.end());
-  EXPECT_NE(memchr_search->find, nullptr);
+  EXPECT_TRUE(memchr_search->Built());
   EXPECT_TRUE(memchr_search->missing.empty());
   for (const SearchVariant& variant : variants) {
-    EXPECT_EQ(variant.find == nullptr, variant.missing.starts_with("not built")) << variant.name;
+    EXPECT_EQ(!variant.Built(), variant.missing.starts_with("not built")) << variant.name;
   }
 }
 
