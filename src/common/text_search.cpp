@@ -155,7 +155,7 @@ struct ByteByLookupAvx2 {
   TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
     return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, LoadAvx2(p)), LoadAvx2(p));
   }
-  TOKENSURVEY_AVX2_INLINE const char* First(const char* p, std::uint64_t mask) const {
+  TOKENSURVEY_AVX2_INLINE static const char* First(const char* p, std::uint64_t mask) {
     return mask == 0 ? nullptr : p + std::countr_zero(mask);
   }
 };
@@ -187,7 +187,7 @@ struct ByteByCompareAvx2 {
     return _mm256_or_si256(_mm256_cmpeq_epi8(LoadAvx2(p), byte),
                            _mm256_cmpeq_epi8(LoadAvx2(p), stops));
   }
-  TOKENSURVEY_AVX2_INLINE const char* First(const char* p, std::uint64_t mask) const {
+  TOKENSURVEY_AVX2_INLINE static const char* First(const char* p, std::uint64_t mask) {
     return mask == 0 ? nullptr : p + std::countr_zero(mask);
   }
 };
@@ -338,7 +338,8 @@ __attribute__((target("avx2"), noinline)) const char* FindByteByLookupAvx2(const
   // token rows the next `{` is on the next line.
   if (end - begin >= 32) {
     const ByteByCompareAvx2 first{_mm256_set1_epi8(byte), _mm256_set1_epi8(stop)};
-    if (const char* found = first.First(begin, MaskAvx2(first.Hits(begin)))) return found;
+    if (const char* found = ByteByCompareAvx2::First(begin, MaskAvx2(first.Hits(begin))))
+      return found;
     begin += 32;
   }
   return FindByteOrStopAvx2(MakeByteByLookupAvx2(byte, stop), begin, end, byte, stop);
