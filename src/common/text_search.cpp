@@ -338,8 +338,9 @@ __attribute__((target("avx2"), noinline)) const char* FindByteByLookupAvx2(const
   // token rows the next `{` is on the next line.
   if (end - begin >= 32) {
     const ByteByCompareAvx2 first{_mm256_set1_epi8(byte), _mm256_set1_epi8(stop)};
-    if (const char* found = ByteByCompareAvx2::First(begin, MaskAvx2(first.Hits(begin))))
+    if (const char* found = ByteByCompareAvx2::First(begin, MaskAvx2(first.Hits(begin)))) {
       return found;
+    }
     begin += 32;
   }
   return FindByteOrStopAvx2(MakeByteByLookupAvx2(byte, stop), begin, end, byte, stop);
