@@ -230,9 +230,10 @@ TOKENSURVEY_AVX2_INLINE const char* FirstOfFourAvx2(const Kind& kind, const char
   return kind.First(p + 64, MaskAvx2(h2) | MaskAvx2(h3) << 32);
 }
 
-// The first answer among the places [p, last_start], fewer than 256 and at
-// least 128 from begin on: one step of 128 places from p on while as many
-// remain, then one that ends at last_start and overlaps places already
+// The first answer among the places [p, last_start], fewer than 256, of a
+// search that covers at least 128 places in all (so a step of 128 that ends
+// at last_start stays inside it): one step of 128 places from p on if as
+// many remain, then one that ends at last_start and overlaps places already
 // looked at, their hits masked off.
 template <typename Kind>
 TOKENSURVEY_AVX2_INLINE const char* FinishByOverlapAvx2(const Kind& kind, const char* p,
