@@ -164,9 +164,10 @@ int Run(const std::string& path, int rounds) {
   for (int round = 0; round <= rounds; ++round) {  // round 0 warms up
     for (std::size_t i = 0; i < runnable.size(); ++i) {
       const Pairing& pairing = runnable[i];
-      last[i] = TimePass(path, {pairing.search.find, pairing.line_breaks.find_line_break,
-                                pairing.line_breaks.start_of_line});
-      TimeSearchAlone(path, pairing.search.find, buffer, &last[i]);
+      last[i] = TimePass(
+          path, {pairing.search.functions.find, pairing.line_breaks.functions.find_line_break,
+                 pairing.line_breaks.functions.start_of_line});
+      TimeSearchAlone(path, pairing.search.functions.find, buffer, &last[i]);
       if (round == 0) continue;
       walls[i].push_back(last[i].wall_seconds);
       searches[i].push_back(last[i].search_seconds);

@@ -77,76 +77,310 @@ const char* FirstInMask(const char* p, std::uint64_t mask, std::string_view text
 // a full compare. Each step looks at a vector of places at once.
 
 #ifdef TOKENSURVEY_SSE2
-const char* FindTextOrStopSse2(const char* begin, const char* end, std::string_view text,
-                               char stop) {
-  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
+// The stop bytes and candidates among the 16 places from p on; a one-byte
+// text needs no second compare.
+template <bool kOneByte>
+__m128i HitsSse2(const char* p, std::size_t tail, __m128i first, __m128i last, __m128i stops) {
+  const __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i candidates = _mm_cmpeq_epi8(at_first, first);
+  if constexpr (!kOneByte) {
+    const __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + tail));
+    candidates = _mm_and_si128(candidates, _mm_cmpeq_epi8(at_last, last));
+  }
+  return _mm_or_si128(candidates, _mm_cmpeq_epi8(at_first, stops));
+}
+
+std::uint64_t MaskSse2(__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); }
+
+// 64 places a step, tested together, then 16 a step.
+template <bool kOneByte>
+const char* FindTextOrStopBySse2(const char* begin, const char* end, std::string_view text,
+                                 char stop) {
   const char* last_start = end - text.size();
   const std::size_t tail = text.size() - 1;
   const __m128i first = _mm_set1_epi8(text.front());
   const __m128i last = _mm_set1_epi8(text.back());
   const __m128i stops = _mm_set1_epi8(stop);
   const char* p = begin;
-  while (last_start - p >= 16) {
-    const __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + tail));
-    const __m128i hits =
-        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(at_first, first), _mm_cmpeq_epi8(at_last, last)),
-                     _mm_cmpeq_epi8(at_first, stops));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+  for (; last_start - p >= 63; p += 64) {
+    const __m128i h0 = HitsSse2<kOneByte>(p, tail, first, last, stops);
+    const __m128i h1 = HitsSse2<kOneByte>(p + 16, tail, first, last, stops);
+    const __m128i h2 = HitsSse2<kOneByte>(p + 32, tail, first, last, stops);
+    const __m128i h3 = HitsSse2<kOneByte>(p + 48, tail, first, last, stops);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3))) != 0) {
+      const std::uint64_t mask =
+          MaskSse2(h0) | MaskSse2(h1) << 16 | MaskSse2(h2) << 32 | MaskSse2(h3) << 48;
+      if (const char* found = FirstInMask(p, mask, text, stop)) return found;
+    }
+  }
+  for (; last_start - p >= 15; p += 16) {
+    const std::uint64_t mask = MaskSse2(HitsSse2<kOneByte>(p, tail, first, last, stops));
     if (mask != 0) {
       if (const char* found = FirstInMask(p, mask, text, stop)) return found;
     }
-    p += 16;
   }
   return FindPlainly(p, end, text, stop);
+}
+
+const char* FindTextOrStopSse2(const char* begin, const char* end, std::string_view text,
+                               char stop) {
+  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
+  if (text.size() == 1) return FindTextOrStopBySse2<true>(begin, end, text, stop);
+  return FindTextOrStopBySse2<false>(begin, end, text, stop);
 }
 #endif
 
 #ifdef TOKENSURVEY_AVX2
-// The candidates and stop bytes among the 32 places from p on.
-__attribute__((target("avx2"), always_inline)) inline __m256i HitsAvx2(const char* p,
-                                                                       std::size_t tail,
-                                                                       __m256i first, __m256i last,
-                                                                       __m256i stops) {
-  const __m256i at_first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i at_last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + tail));
-  return _mm256_or_si256(
-      _mm256_and_si256(_mm256_cmpeq_epi8(at_first, first), _mm256_cmpeq_epi8(at_last, last)),
-      _mm256_cmpeq_epi8(at_first, stops));
+#define TOKENSURVEY_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+TOKENSURVEY_AVX2_INLINE __m256i LoadAvx2(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-__attribute__((target("avx2"))) const char* FindTextOrStopAvx2(const char* begin, const char* end,
-                                                               std::string_view text, char stop) {
-  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
-  const char* last_start = end - text.size();
-  const std::size_t tail = text.size() - 1;
-  const __m256i first = _mm256_set1_epi8(text.front());
-  const __m256i last = _mm256_set1_epi8(text.back());
-  const __m256i stops = _mm256_set1_epi8(stop);
+TOKENSURVEY_AVX2_INLINE std::uint64_t MaskAvx2(__m256i hits) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
+}
+
+// What the AVX2 search looks for, in three kinds. Each says which of the 32
+// places from p on are hits (Hits) and which place of a mask of hits from p
+// on is the first answer, or nullptr (First).
+
+// A one-byte text and the stop byte in one lookup and one compare a vector,
+// where both bytes are below 128 and differ in their low four bits: the
+// table holds, at those bits, the one of the two bytes that has them, and
+// elsewhere a value no byte with those bits equals (the bits with the
+// lowest flipped); a byte with its top bit set looks up 0, which it is not.
+struct ByteByLookupAvx2 {
+  __m256i table;
+  TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
+    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, LoadAvx2(p)), LoadAvx2(p));
+  }
+  TOKENSURVEY_AVX2_INLINE static const char* First(const char* p, std::uint64_t mask) {
+    return mask == 0 ? nullptr : p + std::countr_zero(mask);
+  }
+};
+
+bool CanLookUpAvx2(char byte, char stop) {
+  const auto a = static_cast<unsigned char>(byte);
+  const auto b = static_cast<unsigned char>(stop);
+  return a < 0x80 && b < 0x80 && (a == b || ((a ^ b) & 0x0f) != 0);
+}
+
+__attribute__((target("avx2"))) ByteByLookupAvx2 MakeByteByLookupAvx2(char byte, char stop) {
+  const __m256i others = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
+                                          0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m256i low_bits = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0,
+                                            1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m256i table = others;
+  for (const char b : {stop, byte}) {
+    const __m256i at = _mm256_cmpeq_epi8(low_bits, _mm256_set1_epi8(static_cast<char>(b & 0x0f)));
+    table = _mm256_blendv_epi8(table, _mm256_set1_epi8(b), at);
+  }
+  return {table};
+}
+
+// A one-byte text by two compares.
+struct ByteByCompareAvx2 {
+  __m256i byte;
+  __m256i stops;
+  TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
+    return _mm256_or_si256(_mm256_cmpeq_epi8(LoadAvx2(p), byte),
+                           _mm256_cmpeq_epi8(LoadAvx2(p), stops));
+  }
+  TOKENSURVEY_AVX2_INLINE static const char* First(const char* p, std::uint64_t mask) {
+    return mask == 0 ? nullptr : p + std::countr_zero(mask);
+  }
+};
+
+// A longer text: where a place holds the text's first byte, whether its
+// last byte stands where it should, elsewhere whether the place is a stop
+// byte (one blend; the text does not begin with the stop byte). Candidates
+// then get a full compare.
+struct TextAvx2 {
+  __m256i first;
+  __m256i last;
+  __m256i stops;
+  std::size_t tail;
+  std::string_view text;
+  char stop;
+  TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
+    return _mm256_blendv_epi8(_mm256_cmpeq_epi8(LoadAvx2(p), stops),
+                              _mm256_cmpeq_epi8(LoadAvx2(p + tail), last),
+                              _mm256_cmpeq_epi8(LoadAvx2(p), first));
+  }
+  TOKENSURVEY_AVX2_INLINE const char* First(const char* p, std::uint64_t mask) const {
+    return FirstInMask(p, mask, text, stop);
+  }
+};
+
+// Whether any of the vectors of places holds a hit, in one test.
+TOKENSURVEY_AVX2_INLINE bool AnyAvx2(__m256i a, __m256i b, __m256i c, __m256i d) {
+  const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+  return _mm256_testz_si256(any, any) == 0;
+}
+
+// The first answer among the 128 places from p on, of which the hits are
+// h0 to h3, or nullptr.
+template <typename Kind>
+TOKENSURVEY_AVX2_INLINE const char* FirstOfFourAvx2(const Kind& kind, const char* p, __m256i h0,
+                                                    __m256i h1, __m256i h2, __m256i h3) {
+  if (const char* found = kind.First(p, MaskAvx2(h0) | MaskAvx2(h1) << 32); found != nullptr) {
+    return found;
+  }
+  return kind.First(p + 64, MaskAvx2(h2) | MaskAvx2(h3) << 32);
+}
+
+// The first answer among the places [p, last_start], fewer than 256, of a
+// search that covers at least 128 places in all (so a step of 128 that ends
+// at last_start stays inside it): one step of 128 places from p on if as
+// many remain, then one that ends at last_start and overlaps places already
+// looked at, their hits masked off.
+template <typename Kind>
+TOKENSURVEY_AVX2_INLINE const char* FinishByOverlapAvx2(const Kind& kind, const char* p,
+                                                        const char* last_start) {
+  if (last_start - p >= 127) {
+    const __m256i h0 = kind.Hits(p);
+    const __m256i h1 = kind.Hits(p + 32);
+    const __m256i h2 = kind.Hits(p + 64);
+    const __m256i h3 = kind.Hits(p + 96);
+    if (AnyAvx2(h0, h1, h2, h3)) {
+      if (const char* found = FirstOfFourAvx2(kind, p, h0, h1, h2, h3)) return found;
+    }
+    p += 128;
+  }
+  if (p > last_start) return nullptr;
+  const char* const q = last_start - 127;
+  const auto seen = static_cast<std::size_t>(p - q);  // 1 to 127
+  const __m256i h0 = kind.Hits(q);
+  const __m256i h1 = kind.Hits(q + 32);
+  const __m256i h2 = kind.Hits(q + 64);
+  const __m256i h3 = kind.Hits(q + 96);
+  if (!AnyAvx2(h0, h1, h2, h3)) return nullptr;
+  std::uint64_t low = MaskAvx2(h0) | MaskAvx2(h1) << 32;
+  std::uint64_t high = MaskAvx2(h2) | MaskAvx2(h3) << 32;
+  if (seen >= 64) {
+    low = 0;
+    high &= ~std::uint64_t{0} << (seen - 64);
+  } else {
+    low &= ~std::uint64_t{0} << seen;
+  }
+  if (const char* found = kind.First(q, low)) return found;
+  return kind.First(q + 64, high);
+}
+
+// The places [begin, last_start] go by 256 a step while that many remain,
+// and the rest as FinishByOverlapAvx2 does; fewer than 128 places go by 32
+// a step and one last vector that overlaps. Returns the first answer, or
+// nullptr and sets *rest to the first place not looked at (fewer than 32
+// places from begin on).
+template <typename Kind>
+TOKENSURVEY_AVX2_INLINE const char* ScanPlacesAvx2(const Kind& kind, const char* begin,
+                                                   const char* last_start, const char** rest) {
   const char* p = begin;
-  // Two vectors a step, tested together: most steps hold no candidate and
-  // cost one test, without moving a mask out of the vector unit.
-  while (last_start - p >= 64) {
-    const __m256i low = HitsAvx2(p, tail, first, last, stops);
-    const __m256i high = HitsAvx2(p + 32, tail, first, last, stops);
-    const __m256i both = _mm256_or_si256(low, high);
-    if (_mm256_testz_si256(both, both) == 0) {
-      const std::uint64_t mask =
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-          std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
-      if (const char* found = FirstInMask(p, mask, text, stop)) return found;
+  if (last_start - begin >= 127) {
+    if (last_start - begin >= 255) {
+      for (const char* const last_step = last_start - 255; p <= last_step; p += 256) {
+        const __m256i h0 = kind.Hits(p);
+        const __m256i h1 = kind.Hits(p + 32);
+        const __m256i h2 = kind.Hits(p + 64);
+        const __m256i h3 = kind.Hits(p + 96);
+        const __m256i h4 = kind.Hits(p + 128);
+        const __m256i h5 = kind.Hits(p + 160);
+        const __m256i h6 = kind.Hits(p + 192);
+        const __m256i h7 = kind.Hits(p + 224);
+        if (AnyAvx2(_mm256_or_si256(h0, h1), _mm256_or_si256(h2, h3), _mm256_or_si256(h4, h5),
+                    _mm256_or_si256(h6, h7))) {
+          if (const char* found = FirstOfFourAvx2(kind, p, h0, h1, h2, h3)) return found;
+          if (const char* found = FirstOfFourAvx2(kind, p + 128, h4, h5, h6, h7)) return found;
+        }
+      }
     }
-    p += 64;
+    *rest = last_start + 1;
+    return FinishByOverlapAvx2(kind, p, last_start);
   }
-  if (last_start - p >= 32) {
-    const auto mask =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(HitsAvx2(p, tail, first, last, stops)));
+  for (; last_start - p >= 31; p += 32) {
+    const std::uint64_t mask = MaskAvx2(kind.Hits(p));
     if (mask != 0) {
-      if (const char* found = FirstInMask(p, mask, text, stop)) return found;
+      if (const char* found = kind.First(p, mask)) return found;
     }
-    p += 32;
   }
+  if (p <= last_start && last_start - begin >= 31) {
+    const char* const q = last_start - 31;
+    const std::uint64_t mask = MaskAvx2(kind.Hits(q)) >> (p - q);
+    if (mask != 0) {
+      if (const char* found = kind.First(p, mask)) return found;
+    }
+    p = last_start + 1;
+  }
+  *rest = p;
+  return nullptr;
+}
+
+template <typename Kind>
+TOKENSURVEY_AVX2_INLINE const char* FindByteOrStopAvx2(const Kind& kind, const char* begin,
+                                                       const char* end, char byte, char stop) {
+  const char* p = begin;
+  if (const char* found = ScanPlacesAvx2(kind, begin, end - 1, &p)) return found;
+  for (; p != end; ++p) {
+    if (*p == byte || *p == stop) return p;
+  }
+  return end;
+}
+
+// Each kind of search in a function of its own, called with what the
+// caller was handed, so that none saves registers that only another needs:
+// a header's search runs once per line that holds `{`, and that is where
+// its cost lies.
+
+__attribute__((target("avx2"), noinline)) const char* FindByteByLookupAvx2(const char* begin,
+                                                                           const char* end,
+                                                                           char byte, char stop) {
+  // The first vector by compares, which need no table: in a header of
+  // token rows the next `{` is on the next line.
+  if (end - begin >= 32) {
+    const ByteByCompareAvx2 first{_mm256_set1_epi8(byte), _mm256_set1_epi8(stop)};
+    if (const char* found = ByteByCompareAvx2::First(begin, MaskAvx2(first.Hits(begin)))) {
+      return found;
+    }
+    begin += 32;
+  }
+  return FindByteOrStopAvx2(MakeByteByLookupAvx2(byte, stop), begin, end, byte, stop);
+}
+
+__attribute__((target("avx2"), noinline)) const char* FindByteByCompareAvx2(const char* begin,
+                                                                            const char* end,
+                                                                            char byte, char stop) {
+  return FindByteOrStopAvx2(ByteByCompareAvx2{_mm256_set1_epi8(byte), _mm256_set1_epi8(stop)},
+                            begin, end, byte, stop);
+}
+
+__attribute__((target("avx2"), noinline)) const char* FindLongerTextAvx2(const char* begin,
+                                                                         const char* end,
+                                                                         std::string_view text,
+                                                                         char stop) {
+  const TextAvx2 kind{_mm256_set1_epi8(text.front()),
+                      _mm256_set1_epi8(text.back()),
+                      _mm256_set1_epi8(stop),
+                      text.size() - 1,
+                      text,
+                      stop};
+  const char* p = begin;
+  if (const char* found = ScanPlacesAvx2(kind, begin, end - text.size(), &p)) return found;
   return FindPlainly(p, end, text, stop);
+}
+
+const char* FindTextOrStopAvx2(const char* begin, const char* end, std::string_view text,
+                               char stop) {
+  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
+  const char byte = text.front();
+  if (text.size() == 1) {
+    if (CanLookUpAvx2(byte, stop)) return FindByteByLookupAvx2(begin, end, byte, stop);
+    return FindByteByCompareAvx2(begin, end, byte, stop);
+  }
+  // Where text begins with the stop byte, every place it begins is a stop
+  // byte, which comes first.
+  if (byte == stop) return FindByte(begin, end, stop);
+  return FindLongerTextAvx2(begin, end, text, stop);
 }
 
 bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
@@ -155,15 +389,16 @@ bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 #ifdef TOKENSURVEY_GENERIC_VECTORS
 using ByteVector = unsigned char __attribute__((vector_size(16)));
 
-// The same step with generic vectors. Without a mask instruction common to
-// every target, a step only tells whether it holds a candidate; its 16
+// The same steps with generic vectors. Without a mask instruction common
+// to every target, a step only tells whether it holds a candidate; its
 // places are then gone through one by one, which in source code is rare.
 // The vectors stay inside this one function: passed by value they would
-// change the calling convention on targets without a vector unit.
-const char* FindTextOrStopVector(const char* begin, const char* end, std::string_view text,
-                                 char stop) {
+// change the calling convention on targets without a vector unit. Four
+// vectors a step, tested together, then one.
+template <bool kOneByte>
+const char* FindTextOrStopByVectors(const char* begin, const char* end, std::string_view text,
+                                    char stop) {
   constexpr std::size_t kStep = sizeof(ByteVector);
-  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
   const char* last_start = end - text.size();
   const std::size_t tail = text.size() - 1;
   ByteVector first{};
@@ -175,25 +410,40 @@ const char* FindTextOrStopVector(const char* begin, const char* end, std::string
     stops[i] = static_cast<unsigned char>(stop);
   }
   const char* p = begin;
-  while (static_cast<std::size_t>(last_start - p) >= kStep) {
-    ByteVector at_first;
-    ByteVector at_last;
-    std::memcpy(&at_first, p, kStep);
-    std::memcpy(&at_last, p + tail, kStep);
-    const auto hits = ((at_first == first) & (at_last == last)) | (at_first == stops);
-    std::array<std::uint64_t, 2> words{};
-    static_assert(sizeof hits == sizeof words);
-    std::memcpy(words.data(), &hits, sizeof words);
-    if ((words[0] | words[1]) != 0) {
-      for (const char* candidate = p; candidate != p + kStep; ++candidate) {
-        if (*candidate == stop || (*candidate == text.front() && RestMatches(candidate, text))) {
-          return candidate;
+  for (std::size_t step = 4 * kStep; step >= kStep; step /= 4) {
+    for (; static_cast<std::size_t>(last_start - p) >= step; p += step) {
+      decltype(first == last) any{};  // no hit yet, in the type a compare gives
+      for (std::size_t i = 0; i < step; i += kStep) {
+        ByteVector at_first;
+        std::memcpy(&at_first, p + i, kStep);
+        auto hits = at_first == first;
+        if constexpr (!kOneByte) {
+          ByteVector at_last;
+          std::memcpy(&at_last, p + i + tail, kStep);
+          hits &= at_last == last;
+        }
+        any |= hits | (at_first == stops);
+      }
+      std::array<std::uint64_t, 2> words{};
+      static_assert(sizeof any == sizeof words);
+      std::memcpy(words.data(), &any, sizeof words);
+      if ((words[0] | words[1]) != 0) {
+        for (const char* candidate = p; candidate != p + step; ++candidate) {
+          if (*candidate == stop || (*candidate == text.front() && RestMatches(candidate, text))) {
+            return candidate;
+          }
         }
       }
     }
-    p += kStep;
   }
   return FindPlainly(p, end, text, stop);
+}
+
+const char* FindTextOrStopVector(const char* begin, const char* end, std::string_view text,
+                                 char stop) {
+  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
+  if (text.size() == 1) return FindTextOrStopByVectors<true>(begin, end, text, stop);
+  return FindTextOrStopByVectors<false>(begin, end, text, stop);
 }
 #endif
 
@@ -260,31 +510,24 @@ const char* FindTextOrStopMemchr(const char* begin, const char* end, std::string
 
 // One row per implementation, in the order FindTextOrStop prefers them; a
 // row whose function this build lacks holds a null one and says why.
-struct SearchRow {
-  std::string_view name;
-  FindTextOrStopFunction find;
-  bool (*runs_here)();       // asks the processor; null when the build decides
-  std::string_view missing;  // why it is not built, or why runs_here fails
-};
-
 #ifdef TOKENSURVEY_GENERIC_VECTORS
-constexpr SearchRow kVector{"vector", FindTextOrStopVector, nullptr, ""};
+constexpr SearchVariant kVector{"vector", {FindTextOrStopVector}, nullptr, ""};
 #else
-constexpr SearchRow kVector{"vector", nullptr, nullptr,
-                            "not built: needs GCC's or clang's generic vectors"};
+constexpr SearchVariant kVector{
+    "vector", {}, nullptr, "not built: needs GCC's or clang's generic vectors"};
 #endif
-constexpr SearchRow kMemchr{"memchr", FindTextOrStopMemchr, nullptr, ""};
+constexpr SearchVariant kMemchr{"memchr", {FindTextOrStopMemchr}, nullptr, ""};
 
 constexpr std::array kSearchRows = {
 #ifdef TOKENSURVEY_AVX2
-    SearchRow{"avx2", FindTextOrStopAvx2, HasAvx2, "this processor lacks AVX2"},
+    SearchVariant{"avx2", {FindTextOrStopAvx2}, HasAvx2, "this processor lacks AVX2"},
 #else
-    SearchRow{"avx2", nullptr, nullptr, "not built: AVX2 is x86-64 only (GCC or clang)"},
+    SearchVariant{"avx2", {}, nullptr, "not built: AVX2 is x86-64 only (GCC or clang)"},
 #endif
 #ifdef TOKENSURVEY_SSE2
-    SearchRow{"sse2", FindTextOrStopSse2, nullptr, ""},
+    SearchVariant{"sse2", {FindTextOrStopSse2}, nullptr, ""},
 #else
-    SearchRow{"sse2", nullptr, nullptr, kSse2Missing},
+    SearchVariant{"sse2", {}, nullptr, kSse2Missing},
 #endif
 // Without a vector unit the generic vectors become plain word operations,
 // which memchr outruns.
@@ -297,27 +540,6 @@ constexpr std::array kSearchRows = {
 #endif
 };
 
-// The search of the first row from kRow on that is built and runs here. The
-// rows are constants, so the choice is made by the compiler, down to direct
-// calls: only a row that asks the processor (AVX2) costs a test at run time.
-// A plain loop over the rows, which the compiler leaves a loop with an
-// indirect call, made the warm kernel tree 1 to 4 % slower (median of paired
-// ratios, twice); this is as fast as the #if chain it replaced.
-template <std::size_t kRow = 0>
-const char* SearchByFirstRunningRow(const char* begin, const char* end, std::string_view text,
-                                    char stop) {
-  static_assert(kRow < kSearchRows.size(), "the memchr row runs everywhere");
-  constexpr SearchRow kThis = kSearchRows[kRow];
-  if constexpr (kThis.find == nullptr) {
-    return SearchByFirstRunningRow<kRow + 1>(begin, end, text, stop);
-  } else if constexpr (kThis.runs_here == nullptr) {
-    return kThis.find(begin, end, text, stop);
-  } else {
-    if (kThis.runs_here()) return kThis.find(begin, end, text, stop);
-    return SearchByFirstRunningRow<kRow + 1>(begin, end, text, stop);
-  }
-}
-
 }  // namespace
 
 std::vector<SearchVariant> SearchVariants() {
@@ -327,12 +549,7 @@ std::vector<SearchVariant> SearchVariants() {
   // processor by itself.
   __builtin_cpu_init();
 #endif
-  std::vector<SearchVariant> variants;
-  for (const SearchRow& row : kSearchRows) {
-    const bool runs = row.find != nullptr && (row.runs_here == nullptr || row.runs_here());
-    variants.push_back({row.name, row.find, runs ? std::string_view() : row.missing});
-  }
-  return variants;
+  return ListCpuVariants(kSearchRows);
 }
 
 const char* FindByte(const char* begin, const char* end, char byte) {
@@ -343,7 +560,8 @@ const char* FindByte(const char* begin, const char* end, char byte) {
 }
 
 const char* FindTextOrStop(const char* begin, const char* end, std::string_view text, char stop) {
-  return SearchByFirstRunningRow(begin, end, text, stop);
+  return CallFirstRunning<kSearchRows>(
+      [&](const SearchFunctions& search) { return search.find(begin, end, text, stop); });
 }
 
 }  // namespace tokensurvey

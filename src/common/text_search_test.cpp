@@ -94,7 +94,7 @@ class SearchVariantTest : public ::testing::TestWithParam<SearchVariant> {
     std::copy(haystack.begin(), haystack.end(), block.begin() + static_cast<std::ptrdiff_t>(shift));
     const char* begin = block.data() + shift;
     const char* end = begin + haystack.size();
-    const char* hit = GetParam().find(begin, end, text, stop);
+    const char* hit = GetParam().functions.find(begin, end, text, stop);
     EXPECT_TRUE(hit >= begin && hit <= end);
     return hit == end ? std::string::npos : static_cast<std::size_t>(hit - begin);
   }
@@ -168,6 +168,35 @@ TEST_P(SearchVariantTest, AgreesWithTheReferenceAtEveryPlaceAndAlignment) {
   }
 }
 
+// Around the widest step (128 bytes) and its multiples, where a search
+// changes from whole steps to smaller ones and to a last vector that
+// overlaps places already looked at: the text and the stop byte at every
+// place, the last byte of the block included. The one-byte texts take each
+// path of a one-byte search: a byte that shares no low four bits with the
+// stop byte, one that shares them ("*" and byte 26), one above 127, and the
+// stop byte itself.
+TEST_P(SearchVariantTest, AgreesWithTheReferenceAroundTheWidestStep) {
+  for (const std::string_view text : {"{", "*", "\xfe", "\x1a", "checkstring", "ck"}) {
+    for (const std::size_t size :
+         {31U, 32U, 33U, 127U, 128U, 129U, 138U, 139U, 160U, 161U, 255U, 256U, 257U, 300U}) {
+      for (std::size_t at = 0; at + text.size() <= size; ++at) {
+        std::string haystack(size, 'c');
+        haystack.replace(at, text.size(), text);
+        for (std::size_t shift = 0; shift < 32; shift += 13) {
+          EXPECT_EQ(Find(haystack, text, kStop, shift), FindByReference(haystack, text, kStop))
+              << text << " " << size << " " << at << " " << shift;
+        }
+      }
+      for (std::size_t stop_at = 0; stop_at < size; ++stop_at) {
+        std::string haystack(size, 'c');
+        haystack[stop_at] = kStop;
+        EXPECT_EQ(Find(haystack, text), FindByReference(haystack, text, kStop))
+            << text << " " << size << " stop at " << stop_at;
+      }
+    }
+  }
+}
+
 TEST_P(SearchVariantTest, AgreesWithTheReferenceOnRandomBytes) {
   // Few distinct bytes, so near misses and hits are frequent.
   std::uint32_t state = 12345;
@@ -176,9 +205,9 @@ TEST_P(SearchVariantTest, AgreesWithTheReferenceOnRandomBytes) {
     return state >> 16;
   };
   for (int round = 0; round < 2000; ++round) {
-    std::string haystack(next() % 200, ' ');
+    std::string haystack(next() % 400, ' ');
     for (char& byte : haystack) byte = "chkg\x1a"[next() % (round % 2 == 0 ? 4 : 5)];
-    for (const std::string_view text : {"ck", "hkg", "kcgh", "c"}) {
+    for (const std::string_view text : {"ck", "hkg", "kcgh", "c", "\x1a"}) {
       EXPECT_EQ(Find(haystack, text), FindByReference(haystack, text, kStop))
           << text << " in " << haystack;
     }
@@ -195,10 +224,10 @@ TEST(SearchVariantsTest, TheMemchrOneRunsEverywhere) {
   const auto memchr_search = std::find_if(
       variants.begin(), variants.end(), [](const SearchVariant& v) { return v.name == "memchr"; });
   ASSERT_NE(memchr_search, variants.end());
-  EXPECT_NE(memchr_search->find, nullptr);
+  EXPECT_TRUE(memchr_search->Built());
   EXPECT_TRUE(memchr_search->missing.empty());
   for (const SearchVariant& variant : variants) {
-    EXPECT_EQ(variant.find == nullptr, variant.missing.starts_with("not built")) << variant.name;
+    EXPECT_EQ(!variant.Built(), variant.missing.starts_with("not built")) << variant.name;
   }
 }
 

@@ -8,20 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cpu_features.h"
+
 namespace tokensurvey {
 
 // The contract of FindTextOrStop.
 using FindTextOrStopFunction = const char* (*)(const char* begin, const char* end,
                                                std::string_view text, char stop);
 
-struct SearchVariant {
-  std::string_view name;
-  // Null when this build has no such implementation (another architecture).
+struct SearchFunctions {
   FindTextOrStopFunction find = nullptr;
-  // Why it cannot run here (not built, or the processor lacks the
-  // instructions); empty when it can.
-  std::string_view missing;
+  constexpr bool operator==(const SearchFunctions&) const = default;
 };
+
+using SearchVariant = CpuVariant<SearchFunctions>;
 
 // Every implementation, those this build or processor lacks included, in the
 // order FindTextOrStop prefers them: "avx2" (x86-64, when the processor has

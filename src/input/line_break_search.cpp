@@ -87,39 +87,29 @@ const char* FindLineBreakSse2(const char* begin, const char* end) {
 #endif
 
 // One row per implementation, in the order the line reader prefers them; a
-// row whose functions this build lacks holds null ones and says why.
+// row whose functions this build lacks holds null ones and says why. No row
+// asks the processor, so the searches below are direct calls.
 constexpr std::array kLineBreakRows = {
 #ifdef TOKENSURVEY_SSE2
-    LineBreakVariant{"sse2", FindLineBreakSse2, StartOfLineSse2, ""},
+    LineBreakVariant{"sse2", {FindLineBreakSse2, StartOfLineSse2}, nullptr, ""},
 #else
-    LineBreakVariant{"sse2", nullptr, nullptr, kSse2Missing},
+    LineBreakVariant{"sse2", {}, nullptr, kSse2Missing},
 #endif
-    LineBreakVariant{"memchr", FindLineBreakMemchr, StartOfLinePlainly, ""},
+    LineBreakVariant{"memchr", {FindLineBreakMemchr, StartOfLinePlainly}, nullptr, ""},
 };
-
-// The first row this build has, chosen by the compiler: no row asks the
-// processor, so the searches below are direct calls.
-constexpr LineBreakVariant ChooseLineBreaks() {
-  for (const LineBreakVariant& row : kLineBreakRows) {
-    if (row.find_line_break != nullptr) return row;
-  }
-  return kLineBreakRows.back();
-}
-
-constexpr LineBreakVariant kChosenLineBreaks = ChooseLineBreaks();
 
 }  // namespace
 
-std::vector<LineBreakVariant> LineBreakVariants() {
-  return {kLineBreakRows.begin(), kLineBreakRows.end()};
-}
+std::vector<LineBreakVariant> LineBreakVariants() { return ListCpuVariants(kLineBreakRows); }
 
 const char* FindLineBreak(const char* begin, const char* end) {
-  return kChosenLineBreaks.find_line_break(begin, end);
+  return CallFirstRunning<kLineBreakRows>(
+      [=](const LineBreakFunctions& search) { return search.find_line_break(begin, end); });
 }
 
 const char* StartOfLine(const char* begin, const char* p) {
-  return kChosenLineBreaks.start_of_line(begin, p);
+  return CallFirstRunning<kLineBreakRows>(
+      [=](const LineBreakFunctions& search) { return search.start_of_line(begin, p); });
 }
 
 }  // namespace tokensurvey

@@ -8,20 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cpu_features.h"
+
 namespace tokensurvey {
 
 // The contracts of FindLineBreak and StartOfLine.
 using FindLineBreakFunction = const char* (*)(const char* begin, const char* end);
 using StartOfLineFunction = const char* (*)(const char* begin, const char* p);
 
-struct LineBreakVariant {
-  std::string_view name;
-  // Null when this build has no such implementation (another architecture).
+struct LineBreakFunctions {
   FindLineBreakFunction find_line_break = nullptr;
   StartOfLineFunction start_of_line = nullptr;
-  // Why it cannot run here; empty when it can.
-  std::string_view missing;
+  constexpr bool operator==(const LineBreakFunctions&) const = default;
 };
+
+using LineBreakVariant = CpuVariant<LineBreakFunctions>;
 
 // Every implementation, those this build lacks included, in the order the
 // line reader prefers them: "sse2" (x86 with SSE2) and "memchr" (every host).

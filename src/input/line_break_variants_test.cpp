@@ -50,13 +50,13 @@ class LineBreakVariantTest : public ::testing::TestWithParam<LineBreakVariant> {
   std::size_t FindLineBreak(std::string_view bytes, std::size_t shift = 0) const {
     const Copy copy(bytes, shift);
     return static_cast<std::size_t>(
-        GetParam().find_line_break(copy.begin, copy.begin + bytes.size()) - copy.begin);
+        GetParam().functions.find_line_break(copy.begin, copy.begin + bytes.size()) - copy.begin);
   }
 
   std::size_t StartOfLine(std::string_view bytes, std::size_t at, std::size_t shift = 0) const {
     const Copy copy(bytes, shift);
-    return static_cast<std::size_t>(GetParam().start_of_line(copy.begin, copy.begin + at) -
-                                    copy.begin);
+    return static_cast<std::size_t>(
+        GetParam().functions.start_of_line(copy.begin, copy.begin + at) - copy.begin);
   }
 };
 
@@ -115,7 +115,7 @@ TEST_P(LineBreakVariantTest, AgreesWithTheReferenceAtEveryPlaceAndAlignment) {
         }
         const Copy copy(bytes, size % 16);
         for (std::size_t from = 0; from <= size; ++from) {
-          EXPECT_EQ(GetParam().start_of_line(copy.begin, copy.begin + from),
+          EXPECT_EQ(GetParam().functions.start_of_line(copy.begin, copy.begin + from),
                     copy.begin + StartOfLineByReference(bytes, from))
               << size << " " << at << " " << from;
         }

@@ -7,6 +7,7 @@
 #include "common/cut_quoted.h"
 #include "common/report_stream.h"
 #include "tokens/token_marks.h"
+#include "tokens/token_vocabulary.h"
 
 namespace tokensurvey {
 namespace {
@@ -25,6 +26,30 @@ void WriteTokenRow(ReportStream& report, const SourceLine& line, LineRange name,
   WriteMarkColumns(report, marks);
 }
 
+// The bytes every kind name begins with ("T_"). Of the lines whose braces
+// pass, few hold them, and one search for them spares those lines the
+// search for each kind name.
+constexpr std::string_view KindNamePrefix() {
+  std::string_view prefix;
+  bool first = true;
+  for (const VocabularyWord& word : kVocabulary) {
+    if (word.place != WordPlace::kLine) continue;
+    if (first) {
+      prefix = word.text;
+      first = false;
+    }
+    std::size_t same = 0;
+    while (same < prefix.size() && same < word.text.size() && prefix[same] == word.text[same]) {
+      ++same;
+    }
+    prefix = prefix.substr(0, same);
+  }
+  return prefix;
+}
+
+constexpr std::string_view kKindNamePrefix = KindNamePrefix();
+static_assert(!kKindNamePrefix.empty(), "the line reader looks for no empty text");
+
 }  // namespace
 
 bool IsTokenLine(const SourceLine& line) {
@@ -32,6 +57,7 @@ bool IsTokenLine(const SourceLine& line) {
   if (open == kNotInLine) return false;
   const std::uint64_t close = line.Find("}");
   if (close == kNotInLine || close < open) return false;
+  if (!line.Holds(kKindNamePrefix)) return false;
   return HoldsKindName(line);
 }
 
@@ -54,7 +80,7 @@ void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view pat
 LineHandler HeaderLineHandler(TTokenTable& table) {
   LineHandler handler;
   handler.required_text = kTokenLineRequiredText;
-  handler.texts = {"{", "}", "\""};
+  handler.texts = {"{", "}", "\"", kKindNamePrefix};
   AppendKindNames(handler.texts);
   handler.handle = [&table](ScanState& state, std::string_view path, const SourceLine& line) {
     HandleHeaderLine(state, table, path, line);
