@@ -177,14 +177,15 @@ Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
   if (call.service == "file-read" || call.service == "file-close") {
     return retried && !stay ? whole : io_failure;
   }
+  const bool sub = call.detail.size() > 4 && call.detail.substr(call.detail.size() - 4) == "/sub";
   if (call.service == "dir-open" || call.service == "dir-list") {
     if (fault.error == EMFILE || fault.error == ENFILE) return io_failure;
+    // A whole path through more links than one call follows is opened again
+    // a name at a time; a subdirectory is opened by its name alone.
+    if (call.service == "dir-open" && fault.error == ELOOP && !stay && !sub) return whole;
     if (fault.error == ENOMEM) return {before + kOutOfMemoryReport, "", 1};
     // The one walk lists each directory for both scans.
-    const Dropped dropped =
-        call.detail.size() > 4 && call.detail.substr(call.detail.size() - 4) == "/sub"
-            ? Dropped::kSub
-            : Dropped::kRoot;
+    const Dropped dropped = sub ? Dropped::kSub : Dropped::kRoot;
     return {ExpectedReport(dropped, dropped), "", 0};
   }
   if (call.service == "dir-close") return whole;

@@ -59,14 +59,14 @@ TEST(MatchesPatternTest, MatchesTheEndingIgnoringAsciiCase) {
 }
 
 TEST(SortEntriesTest, OrdersByUpperCasedBytesThenRawBytes) {
-  std::vector<DirectoryEntry> entries;
+  DirectoryListing listing;
   for (const char* name :
        {"b.h", "a_b.h", "B.h", "ab.h", "A.h", "a.h", "\xe9.h", "Z.h", "_.h", "[.h"}) {
-    entries.push_back({name, EntryKind::kFile});
+    listing.Add(name, EntryKind::kFile);
   }
-  SortEntries(entries);
+  SortEntries(listing);
   std::vector<std::string> names;
-  for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
+  for (const DirectoryEntry& entry : listing.entries) names.emplace_back(listing.NameOf(entry));
   // "_" (0x5F) sorts after the letters once they are upper-cased (0x41-0x5A),
   // so ab.h comes before a_b.h; bytes above 0x7F come last.
   EXPECT_EQ(names, (std::vector<std::string>{"A.h", "a.h", "ab.h", "a_b.h", "B.h", "b.h", "Z.h",

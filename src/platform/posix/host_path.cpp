@@ -103,10 +103,55 @@ int HoldDirectory(LongPathCache& last, std::string_view directory) {
   return from;
 }
 
+// Opens path from the directory from one name at a time: each call
+// resolves one name, and the links it is, afresh. Two descriptors at most.
+UniqueFd OpenNameByName(int from, std::string_view path, int flags) {
+  UniqueFd here;
+  std::size_t start = 0;
+  while (start < path.size() && path[start] == '/') ++start;
+  for (;;) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::size_t next = end;
+    while (next < path.size() && path[next] == '/') ++next;
+    const bool last = next == path.size();
+    const std::string name(path.substr(start, end - start));
+    const int at = here.valid() ? here.get() : from;
+    UniqueFd opened(openat(at, name.empty() ? "." : name.c_str(),
+                           last ? flags : (kSearchOnly | O_DIRECTORY | O_CLOEXEC)));
+    if (!opened.valid() || last) return opened;
+    here = std::move(opened);
+    start = next;
+  }
+}
+
+UniqueFd OpenWhole(LongPathCache& cache, const std::string& path, int flags);
+
 }  // namespace
 
 UniqueFd OpenHostPath(LongPathCache& cache, const std::string& path, int flags) {
   flags |= O_CLOEXEC;
+  UniqueFd fd = OpenWhole(cache, path, flags);
+  if (fd.valid() || errno != ELOOP || path.empty()) return fd;
+  if (path[0] != '/') return OpenNameByName(AT_FDCWD, path, flags);
+  const UniqueFd root(open("/", kSearchOnly | O_DIRECTORY | O_CLOEXEC));
+  if (!root.valid()) return {};
+  return OpenNameByName(root.get(), path, flags);
+}
+
+UniqueFd OpenRelative(int from, std::string_view relative, int flags) {
+  flags |= O_CLOEXEC;
+  if (relative.size() < PATH_MAX) {
+    const std::string whole(relative);
+    UniqueFd fd(openat(from, whole.c_str(), flags));
+    if (fd.valid() || errno != ELOOP) return fd;
+  }
+  return OpenNameByName(from, relative, flags);
+}
+
+namespace {
+
+UniqueFd OpenWhole(LongPathCache& cache, const std::string& path, int flags) {
   if (path.size() < PATH_MAX) return UniqueFd(open(path.c_str(), flags));
 
   // Too long for one call: open the directory it lies in piece by piece,
@@ -131,5 +176,7 @@ UniqueFd OpenHostPath(LongPathCache& cache, const std::string& path, int flags) 
   }
   return fd;
 }
+
+}  // namespace
 
 }  // namespace tokensurvey

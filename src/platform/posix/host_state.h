@@ -1,9 +1,9 @@
 // What the POSIX layer keeps from one call to the next, owned by the run's
 // HostFiles: the directories held open along the last long path, the
-// directory the pass opens its files from, and the files of the pass opened
-// ahead of their turn. At most kFilesOpenAhead + 2 descriptors for the
-// pass (the files ahead, the file read, their directory), and a handful
-// along a path longer than one system call takes.
+// directory the pass opens its files from, the files of the pass opened
+// ahead of their turn, and how many descriptors the walk holds. Everything
+// held is counted, so that holding one more is judged by what the process
+// may still open.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/read_ahead_window.h"
@@ -44,12 +45,50 @@ struct LongPathCache {
 struct HeldFileDirectory {
   std::string path;
   UniqueFd fd;
-  std::uint64_t descriptor_limit = 0;  // the process's, once known
+};
+
+// What the process may open, once known: its limit, and how many
+// descriptors it had open besides the host's own when that was asked.
+struct DescriptorBudget {
+  std::uint64_t limit = 0;
+  std::uint64_t others = 0;
+  std::size_t walk_held = 0;  // directories the walk holds open
+};
+
+// A directory of the walk, open: while the walk holds it, its
+// subdirectories are opened from it by name, so that opening one resolves
+// no link but its own however many led to it. It counts in the budget
+// while held.
+class WalkDirectory {
+ public:
+  WalkDirectory() = default;
+  WalkDirectory(WalkDirectory&& other) noexcept
+      : fd_(std::move(other.fd_)), held_(std::exchange(other.held_, nullptr)) {}
+  WalkDirectory& operator=(WalkDirectory&& other) noexcept {
+    Close();
+    fd_ = std::move(other.fd_);
+    held_ = std::exchange(other.held_, nullptr);
+    return *this;
+  }
+  ~WalkDirectory() { Close(); }
+
+  bool IsOpen() const { return fd_.valid(); }
+  void Close() {
+    if (held_ != nullptr) --*held_;
+    held_ = nullptr;
+    fd_.Reset();
+  }
+
+ private:
+  friend class HostFiles;
+  UniqueFd fd_;
+  std::size_t* held_ = nullptr;  // the count it is part of while held
 };
 
 struct HostState {
   LongPathCache long_paths;
   HeldFileDirectory file_directory;
+  DescriptorBudget budget;
   std::vector<char> listing_block;  // where a directory's entries are read
   ReadAheadWindow window;
 };
