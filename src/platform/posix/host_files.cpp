@@ -139,17 +139,10 @@ constexpr int kHeldDirectoryFlags = O_PATH | O_DIRECTORY;
 constexpr int kHeldDirectoryFlags = O_RDONLY | O_DIRECTORY;
 #endif
 
-#ifdef O_PATH
-constexpr int kSearchOnly = O_PATH;
-#else
-constexpr int kSearchOnly = O_RDONLY;
-#endif
-
-// How many descriptors the host holds: the walk's directories, those along
-// the last long path, the pass's directory and its files opened ahead.
+// How many descriptors the host holds: the walk's directories, the pass's
+// directory and its files opened ahead.
 std::uint64_t HeldByHost(const HostState& state) {
-  return state.budget.walk_held + state.long_paths.held.size() +
-         (state.file_directory.fd.valid() ? 1 : 0) + state.window.size();
+  return state.budget.walk_held + (state.file_directory.fd.valid() ? 1 : 0) + state.window.size();
 }
 
 // Learns the process's limit once, and how many descriptors others hold:
@@ -187,7 +180,7 @@ UniqueFd OpenFileDirectory(HostState& state, std::string_view directory) {
   if (held.fd.valid() && directory.size() > held.path.size() && directory.starts_with(held.path)) {
     return OpenRelative(held.fd.get(), directory.substr(held.path.size()), kHeldDirectoryFlags);
   }
-  return OpenHostPath(state.long_paths, std::string(directory), kHeldDirectoryFlags);
+  return OpenHostPath(std::string(directory), kHeldDirectoryFlags);
 }
 
 // The directory to open a file of directory (a path ending in "/") from:
@@ -223,7 +216,7 @@ UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std:
   const int from = cut == 0 ? AT_FDCWD : HeldDirectory(state, host_path.substr(0, cut), spare);
   if (from == -1) return {};
   if (from == AT_FDCWD && cut != 0) {
-    return OpenHostPath(state.long_paths, std::string(host_path), kSourceFileFlags);
+    return OpenHostPath(std::string(host_path), kSourceFileFlags);
   }
   std::array<char, NAME_MAX + 1> terminated;  // a listed name is never longer
   if (name.size() >= terminated.size()) {
@@ -240,7 +233,7 @@ UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std:
 Status HostFiles::OpenDirectory(const std::string& host_path, WalkDirectory* directory,
                                 DirectoryId* id) {
   LearnBudget(state_);
-  directory->fd_ = OpenHostPath(state_.long_paths, host_path, kListedDirectoryFlags);
+  directory->fd_ = OpenHostPath(host_path, kListedDirectoryFlags);
   return Identify(directory->fd_, id);
 }
 

@@ -1,6 +1,5 @@
 // What the POSIX layer keeps from one call to the next, owned by the run's
-// HostFiles: the directories held open along the last long path, the
-// directory the pass opens its files from, the files of the pass opened
+// HostFiles: the directory the pass opens its files from, the files of the pass opened
 // ahead of their turn, and how many descriptors the walk holds. Everything
 // held is counted, so that holding one more is judged by what the process
 // may still open.
@@ -18,26 +17,6 @@
 #include "platform/posix/unique_fd.h"
 
 namespace tokensurvey {
-
-// A directory on the last long path opened, held open.
-struct HeldDirectory {
-  std::size_t length;  // how many bytes of the path lead to it
-  UniqueFd fd;
-};
-
-// The directories of the last long path opened, from the top down: one at
-// the end of each run of components short enough for one system call, and
-// the directory itself when a directory was opened. A walk opens its
-// directories depth first, so the next long path mostly shares this one;
-// it is then opened by a step or two from the deepest held directory it
-// passes through, instead of resolving every component from the start
-// again, which would make a deep walk quadratic in its depth. A handful of
-// descriptors, however deep the tree. Paths shorter than PATH_MAX never come
-// here, so ordinary trees are opened exactly as named.
-struct LongPathCache {
-  std::string path;
-  std::vector<HeldDirectory> held;  // by ascending length
-};
 
 // The directory the pass opens its files from: the one the last file opened
 // lies in, its path with the "/" that ends it, opened search-only. One
@@ -86,7 +65,6 @@ class WalkDirectory {
 };
 
 struct HostState {
-  LongPathCache long_paths;
   HeldFileDirectory file_directory;
   DescriptorBudget budget;
   std::vector<char> listing_block;  // where a directory's entries are read
