@@ -529,6 +529,26 @@ std::string Announced(const std::vector<Call>& calls) {
   return files;
 }
 
+// A directory is known by its identity as soon as it is opened: one that
+// links lead to again is closed before any of it is read, so that a
+// thousand links to a large directory do not list it a thousand times.
+TEST(WalkTraceTest, ADirectoryReachedAgainThroughALinkIsNotRead) {
+  TempTree tree;
+  tree.WriteFile("real/x.h", "");
+  for (int i = 0; i < 5; ++i) tree.MakeLink("link" + std::to_string(i), "real");
+  const std::vector<Call> calls = TraceRun(tree, StdoutTarget::kPipe).second;
+  std::set<std::string> listed;
+  std::size_t opened_links = 0;
+  for (const Call& call : calls) {
+    if (call.service == "dir-list") listed.insert(call.detail);
+    if (call.service == "dir-open" && call.detail.find("/link") != std::string::npos)
+      ++opened_links;
+  }
+  EXPECT_EQ(opened_links, 5U);  // each link is opened, to learn where it leads
+  // The root and the directory the walk reaches first, through link0.
+  EXPECT_EQ(listed, (std::set<std::string>{"../Source", "../Source/link0"}));
+}
+
 TEST_F(FaultInjectionTest, FilesAreAnnouncedOnlyWhenTheTreeIsNotInMemory) {
   // Announcing a file that is in memory already costs time for nothing; a
   // tree that has to come from disk is announced as it is opened ahead.

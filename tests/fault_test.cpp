@@ -251,6 +251,35 @@ TEST(FaultTest, AFewDescriptorsAreEnough) {
   }
 }
 
+TEST(FaultTest, HeldDirectoriesLeaveADescriptorForTheNextOpen) {
+  // a holds two subdirectories, so the walk holds it while it walks b,
+  // which has a subdirectory of its own: b is held only while that leaves
+  // a descriptor free to open c from it. Whatever the limit from 4 on, the
+  // walk and the pass hold no more than leaves them the next open.
+  TempTree tree;
+  tree.WriteFile("a/b/c/x.h", "{ \"X\", T_CMD }\n");
+  tree.WriteFile("a/b/c/d/w.h", "{ \"W\", T_CMD }\n");
+  tree.WriteFile("a/z/y.h", "{ \"Y\", T_CMD }\n");
+  const std::string whole = Report(
+      "..\\Source\\a\\b\\c\\x.h,X              ,C,  ,  , ,  , , \r\n\r\n"
+      "..\\Source\\a\\b\\c\\d\\w.h,W              ,C,  ,  , ,  , , \r\n\r\n"
+      "..\\Source\\a\\z\\y.h,Y              ,C,  ,  , ,  , , \r\n\r\n",
+      ",W,C,  ,  , ,  , , \r\n,X,C,  ,  , ,  , , \r\n,Y,C,  ,  , ,  , , \r\n", "");
+#ifdef TOKENSURVEY_SANITIZED
+  const std::size_t lowest = 5;  // the sanitizers' runtime reads /proc/self/maps
+#else
+  const std::size_t lowest = 4;
+#endif
+  for (std::size_t limit = lowest; limit <= 8; ++limit) {
+    ProcessOptions options;
+    options.open_file_limit = limit;
+    const ProcessResult result = RunTool(tree, options);
+    EXPECT_EQ(result.exit_status, 0) << limit;
+    EXPECT_TRUE(SameBytes(result.output, whole)) << limit;
+    EXPECT_EQ(result.errors, "") << limit;
+  }
+}
+
 // A chain of depth nested directories named name below the root, an empty
 // x.h at every every-th level (none for 0) and files at its bottom, made
 // and removed one level at a time, each step relative to the one above: no
