@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/failure_info.h"
+#include "platform/posix/entry_kind.h"
 #include "platform/posix/file_id.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/unique_fd.h"
@@ -22,45 +23,6 @@ const char kHostSourceRoot[] = "../Source";
 const char kHostPathSeparator = '/';
 
 namespace {
-
-EntryKind KindOfMode(mode_t mode) {
-  if (S_ISREG(mode)) return EntryKind::kFile;
-  if (S_ISDIR(mode)) return EntryKind::kDirectory;
-  return EntryKind::kOther;
-}
-
-// Links count as what they lead to; a link that leads nowhere (or round in a
-// circle) still counts as a file, which then fails when it is opened.
-EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name) {
-  struct stat target {};
-  if (fstatat(dir_fd, name, &target, 0) == 0) return KindOfMode(target.st_mode);
-  struct stat self {};
-  if (fstatat(dir_fd, name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode)) {
-    return EntryKind::kFile;
-  }
-  return EntryKind::kOther;
-}
-
-// d_type is taken as it is; only links, and entries whose type the file
-// system does not say, cost a look at what they are.
-EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name) {
-#ifdef DT_UNKNOWN
-  switch (type) {
-    case DT_REG:
-      return EntryKind::kFile;
-    case DT_DIR:
-      return EntryKind::kDirectory;
-    case DT_LNK:
-    case DT_UNKNOWN:
-      return KindOfLinkOrUnknown(dir_fd, name);
-    default:
-      return EntryKind::kOther;
-  }
-#else
-  (void)type;
-  return KindOfLinkOrUnknown(dir_fd, name);
-#endif
-}
 
 // Whether path leads to something that is there but is not a regular file.
 bool IsOtherThanFile(const std::string& path) {
