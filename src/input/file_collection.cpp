@@ -1,7 +1,9 @@
 #include "input/file_collection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -29,6 +31,26 @@ int CompareUpperCased(std::string_view a, std::string_view b) {
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+// Where the first count bytes of a and b first differ (count if nowhere),
+// eight bytes at a time.
+std::size_t FirstDifference(const char* a, const char* b, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= count; i += sizeof(std::uint64_t)) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) {
+      const std::uint64_t differ = x ^ y;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                 : std::countl_zero(differ);
+      return i + static_cast<std::size_t>(bit) / 8;
+    }
+  }
+  while (i < count && a[i] == b[i]) ++i;
+  return i;
 }
 
 struct DirectoryIdHash {
@@ -188,8 +210,7 @@ bool NameComesFirst(std::string_view a, std::string_view b) {
   // Names mostly differ in a byte that differs upper-cased too: the first
   // differing byte is found before any is upper-cased.
   const std::size_t common = std::min(a.size(), b.size());
-  std::size_t i = 0;
-  while (i < common && a[i] == b[i]) ++i;
+  const std::size_t i = FirstDifference(a.data(), b.data(), common);
   if (i == common) return a.size() < b.size();
   const unsigned char x = UpperAscii(a[i]);
   const unsigned char y = UpperAscii(b[i]);

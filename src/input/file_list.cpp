@@ -85,14 +85,20 @@ void FileList::WriteDirectoryPath(std::size_t directory, PathKind kind, BuiltPat
   }
 }
 
-void FileList::WritePath(std::size_t index, PathKind kind, BuiltPath* built,
-                         std::string* path) const {
+std::string_view FileList::WritePath(std::size_t index, PathKind kind, BuiltPath* built) const {
   const File& file = files_[index];
   if (built->levels.empty() || built->levels.back().directory != file.directory) {
     WriteDirectoryPath(file.directory, kind, built);
   }
-  path->assign(built->path);
-  if (!file.name.empty()) Join(*path, SeparatorOf(kind), file.name);
+  // The last file's name goes; the directory's path before it stays.
+  built->path.resize(built->levels.back().end);
+  if (!file.name.empty()) Join(built->path, SeparatorOf(kind), file.name);
+  return built->path;
+}
+
+void FileList::WritePath(std::size_t index, PathKind kind, BuiltPath* built,
+                         std::string* path) const {
+  path->assign(WritePath(index, kind, built));
 }
 
 std::string FileList::ReportPath(std::size_t index) const {

@@ -56,6 +56,9 @@ class FileList {
   // updated to the file's directory), so that a list's paths written in
   // order cost what their differences do.
   void WritePath(std::size_t index, PathKind kind, BuiltPath* built, std::string* path) const;
+  // The same written into built itself: the path stays until built is
+  // written again.
+  std::string_view WritePath(std::size_t index, PathKind kind, BuiltPath* built) const;
   // The file's paths, written afresh.
   std::string ReportPath(std::size_t index) const;
   std::string HostPath(std::size_t index) const;

@@ -42,9 +42,8 @@ constexpr std::size_t kPathSlots = 64;
 // Writes the list's paths in order, each once: the report path of the file
 // read, and the host paths of it and the files named ahead.
 struct PassPaths {
-  BuiltPath report_directory;
+  BuiltPath report;
   BuiltPath host_directory;
-  std::string report;
   std::array<std::string, kPathSlots> host;
   std::size_t host_written = 0;  // files whose host paths have been written
 
@@ -66,8 +65,7 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
   const auto paths = std::make_unique<PassPaths>();
   std::size_t named_ahead = 0;  // files up to here have been named to host.OpenAhead
   for (std::size_t i = 0; i < list.size(); ++i) {
-    list.WritePath(i, PathKind::kReport, &paths->report_directory, &paths->report);
-    const std::string_view path = paths->report;
+    const std::string_view path = list.WritePath(i, PathKind::kReport, &paths->report);
     SourceFile file;
     CheckIo(host.OpenFile(paths->HostPath(list, i), &file));
     // While this file is read, the host reads the next ones.
