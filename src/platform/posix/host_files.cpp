@@ -194,13 +194,14 @@ UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std:
 
 Status HostFiles::OpenDirectory(const std::string& host_path, WalkDirectory* directory,
                                 DirectoryId* id) {
-  LearnBudget(state_);
+  LearnBudget(state_);  // before anything the host opens is counted as others'
   directory->fd_ = OpenHostPath(host_path, kListedDirectoryFlags);
   return Identify(directory->fd_, id);
 }
 
 Status HostFiles::OpenSubdirectory(const WalkDirectory& parent, std::string_view name,
                                    WalkDirectory* directory, DirectoryId* id) {
+  LearnBudget(state_);  // before anything the host opens is counted as others'
   std::array<char, NAME_MAX + 1> terminated;  // a listed name is never longer
   if (name.size() >= terminated.size()) return Status::Error(ENAMETOOLONG);
   name.copy(terminated.data(), name.size());
