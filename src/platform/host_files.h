@@ -1,9 +1,9 @@
 // The source tree as the host gives it: the walk lists its directories and
 // the file pass opens its files through one HostFiles, which the run owns.
 // It holds what makes that fast from one call to the next (on POSIX, the
-// directories along a long path and the directory the pass opens its files
-// from; on Linux, the next files of the pass, opened ahead) and closes all
-// of it when it goes.
+// directory the pass opens its files from and the count of what is held;
+// on Linux, the next files of the pass, opened ahead) and closes all of it
+// when it goes.
 #pragma once
 
 #include <string>
