@@ -549,6 +549,35 @@ TEST(WalkTraceTest, ADirectoryReachedAgainThroughALinkIsNotRead) {
   EXPECT_EQ(listed, (std::set<std::string>{"../Source", "../Source/link0"}));
 }
 
+// The pass holds the directory it opens files from once the limit leaves a
+// descriptor for the file besides it, and not before: at the lowest limit
+// the run completes with, each file's directory is opened and let go again;
+// one above, each directory is opened once per pass.
+TEST(WalkTraceTest, ThePassHoldsItsDirectoryFromOneDescriptorAboveTheLeast) {
+  TempTree tree;
+  WriteTree(tree);
+  const auto holds_at = [&tree](std::size_t limit, int* exit_status) {
+    const std::string trace = tree.top() + "/trace.txt";
+    ProcessOptions options;
+    options.environment = {"TOKENSURVEY_FAULT_TRACE=" + trace};
+    options.open_file_limit = limit;
+    const ProcessResult result = RunInTree(TOKENSURVEY_FAULTY_EXE, tree, options);
+    *exit_status = result.exit_status;
+    std::size_t holds = 0;
+    for (const Call& call : ParseTrace(ReadWholeFile(trace))) holds += call.service == "dir-hold";
+    return holds;
+  };
+  std::size_t least = 3;
+  int status = 1;
+  std::size_t holds_at_least = 0;
+  while (status != 0 && least < 16) holds_at_least = holds_at(++least, &status);
+  ASSERT_EQ(status, 0) << "no limit up to 16 is enough";
+  const std::size_t holds_above = holds_at(least + 1, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_GE(holds_at_least, kHeaderPass.size() + kCPass.size()) << "at " << least;
+  EXPECT_LT(holds_above, holds_at_least) << "at " << least + 1;
+}
+
 TEST_F(FaultInjectionTest, FilesAreAnnouncedOnlyWhenTheTreeIsNotInMemory) {
   // Announcing a file that is in memory already costs time for nothing; a
   // tree that has to come from disk is announced as it is opened ahead.
