@@ -225,7 +225,12 @@ bool NameComesFirst(std::string_view a, std::string_view b) {
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
   const std::string_view suffix = pattern.substr(1);  // the text after "*"
   if (name.size() < suffix.size()) return false;
-  return CompareUpperCased(name.substr(name.size() - suffix.size()), suffix) == 0;
+  // From the end: names of the other kind differ in their last byte.
+  const std::size_t start = name.size() - suffix.size();
+  for (std::size_t i = suffix.size(); i-- > 0;) {
+    if (UpperAscii(name[start + i]) != UpperAscii(suffix[i])) return false;
+  }
+  return true;
 }
 
 void SortEntries(DirectoryListing& listing) {
