@@ -61,6 +61,34 @@ TEST(BoundedTreeTest, ADirectoryReachedByManyLinksIsWalkedOnce) {
                                               ",X,C,  ,  , ,  , , \r\n", "")));
 }
 
+std::string ThreeDigits(int n) { return std::to_string(n / 100) + TwoDigits(n % 100); }
+
+// chain/d001..d100, each with a t.h and a link next to the one after it.
+// The walk reaches each through d001 and the links, 99 of them deep, more
+// than one open follows: each directory is opened from the one above it by
+// its name, and each file from its directory, so the chain is walked whole.
+TEST(BoundedTreeTest, AChainOfLinksIsWalkedWhole) {
+  constexpr int kLength = 100;
+  TempTree tree;
+  std::string rows;
+  std::string sorted;
+  std::string path = "..\\Source\\chain\\d001";
+  for (int i = 1; i <= kLength; ++i) {
+    const std::string name = "chain/d" + ThreeDigits(i);
+    const std::string token = "T" + ThreeDigits(i);
+    tree.WriteFile(name + "/t.h", "{ \"" + token + "\", T_CMD }\n");
+    if (i < kLength) tree.MakeLink(name + "/next", "../d" + ThreeDigits(i + 1));
+    rows += path + "\\t.h," + token + "           ,C,  ,  , ,  , , \r\n\r\n";
+    sorted += "," + token + ",C,  ,  , ,  , , \r\n";
+    path += "\\next";
+  }
+  const ProcessResult result = RunTool(tree);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_TRUE(SameBytes(result.output, Report(rows, sorted, "")));
+}
+
 // /sys is a maze of links to its own directories; walked once each, it ends.
 TEST(BoundedTreeTest, ALinkToSysEnds) {
   struct stat sys {};

@@ -177,14 +177,15 @@ Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
   if (call.service == "file-read" || call.service == "file-close") {
     return retried && !stay ? whole : io_failure;
   }
+  const bool sub = call.detail.size() > 4 && call.detail.substr(call.detail.size() - 4) == "/sub";
   if (call.service == "dir-open" || call.service == "dir-list") {
     if (fault.error == EMFILE || fault.error == ENFILE) return io_failure;
+    // A whole path through more links than one call follows is opened again
+    // a name at a time; a subdirectory is opened by its name alone.
+    if (call.service == "dir-open" && fault.error == ELOOP && !stay && !sub) return whole;
     if (fault.error == ENOMEM) return {before + kOutOfMemoryReport, "", 1};
     // The one walk lists each directory for both scans.
-    const Dropped dropped =
-        call.detail.size() > 4 && call.detail.substr(call.detail.size() - 4) == "/sub"
-            ? Dropped::kSub
-            : Dropped::kRoot;
+    const Dropped dropped = sub ? Dropped::kSub : Dropped::kRoot;
     return {ExpectedReport(dropped, dropped), "", 0};
   }
   if (call.service == "dir-close") return whole;
@@ -533,6 +534,55 @@ std::string Announced(const std::vector<Call>& calls) {
   std::string files;
   for (const Call& call : calls) files += call.service == "advise" ? " " + call.detail : "";
   return files;
+}
+
+// A directory is known by its identity as soon as it is opened: one that
+// links lead to again is closed before any of it is read, so that a
+// thousand links to a large directory do not list it a thousand times.
+TEST(WalkTraceTest, ADirectoryReachedAgainThroughALinkIsNotRead) {
+  TempTree tree;
+  tree.WriteFile("real/x.h", "");
+  for (int i = 0; i < 5; ++i) tree.MakeLink("link" + std::to_string(i), "real");
+  const std::vector<Call> calls = TraceRun(tree, StdoutTarget::kPipe).second;
+  std::set<std::string> listed;
+  std::size_t opened_links = 0;
+  for (const Call& call : calls) {
+    if (call.service == "dir-list") listed.insert(call.detail);
+    if (call.service == "dir-open" && call.detail.find("/link") != std::string::npos)
+      ++opened_links;
+  }
+  EXPECT_EQ(opened_links, 5U);  // each link is opened, to learn where it leads
+  // The root and the directory the walk reaches first, through link0.
+  EXPECT_EQ(listed, (std::set<std::string>{"../Source", "../Source/link0"}));
+}
+
+// The pass holds the directory it opens files from once the limit leaves a
+// descriptor for the file besides it, and not before: at the lowest limit
+// the run completes with, each file's directory is opened and let go again;
+// one above, each directory is opened once per pass.
+TEST(WalkTraceTest, ThePassHoldsItsDirectoryFromOneDescriptorAboveTheLeast) {
+  TempTree tree;
+  WriteTree(tree);
+  const auto holds_at = [&tree](std::size_t limit, int* exit_status) {
+    const std::string trace = tree.top() + "/trace.txt";
+    ProcessOptions options;
+    options.environment = {"TOKENSURVEY_FAULT_TRACE=" + trace};
+    options.open_file_limit = limit;
+    const ProcessResult result = RunInTree(TOKENSURVEY_FAULTY_EXE, tree, options);
+    *exit_status = result.exit_status;
+    std::size_t holds = 0;
+    for (const Call& call : ParseTrace(ReadWholeFile(trace))) holds += call.service == "dir-hold";
+    return holds;
+  };
+  std::size_t least = 3;
+  int status = 1;
+  std::size_t holds_at_least = 0;
+  while (status != 0 && least < 16) holds_at_least = holds_at(++least, &status);
+  ASSERT_EQ(status, 0) << "no limit up to 16 is enough";
+  const std::size_t holds_above = holds_at(least + 1, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_GE(holds_at_least, kHeaderPass.size() + kCPass.size()) << "at " << least;
+  EXPECT_LT(holds_above, holds_at_least) << "at " << least + 1;
 }
 
 TEST_F(FaultInjectionTest, FilesAreAnnouncedOnlyWhenTheTreeIsNotInMemory) {

@@ -251,72 +251,126 @@ TEST(FaultTest, AFewDescriptorsAreEnough) {
   }
 }
 
-// A chain of depth nested directories "d" below the root with files at its
-// bottom, made and removed one level at a time, each step relative to the
-// one above: no one path reaches the bottom, and a removal by paths would
-// take quadratic time.
+TEST(FaultTest, HeldDirectoriesLeaveADescriptorForTheNextOpen) {
+  // a holds two subdirectories, so the walk holds it while it walks b,
+  // which has a subdirectory of its own: b is held only while that leaves
+  // a descriptor free to open c from it. Whatever the limit from 4 on, the
+  // walk and the pass hold no more than leaves them the next open.
+  TempTree tree;
+  tree.WriteFile("a/b/c/x.h", "{ \"X\", T_CMD }\n");
+  tree.WriteFile("a/b/c/d/w.h", "{ \"W\", T_CMD }\n");
+  tree.WriteFile("a/z/y.h", "{ \"Y\", T_CMD }\n");
+  const std::string whole = Report(
+      "..\\Source\\a\\b\\c\\x.h,X              ,C,  ,  , ,  , , \r\n\r\n"
+      "..\\Source\\a\\b\\c\\d\\w.h,W              ,C,  ,  , ,  , , \r\n\r\n"
+      "..\\Source\\a\\z\\y.h,Y              ,C,  ,  , ,  , , \r\n\r\n",
+      ",W,C,  ,  , ,  , , \r\n,X,C,  ,  , ,  , , \r\n,Y,C,  ,  , ,  , , \r\n", "");
+#ifdef TOKENSURVEY_SANITIZED
+  const std::size_t lowest = 5;  // the sanitizers' runtime reads /proc/self/maps
+#else
+  const std::size_t lowest = 4;
+#endif
+  for (std::size_t limit = lowest; limit <= 8; ++limit) {
+    ProcessOptions options;
+    options.open_file_limit = limit;
+    const ProcessResult result = RunTool(tree, options);
+    EXPECT_EQ(result.exit_status, 0) << limit;
+    EXPECT_TRUE(SameBytes(result.output, whole)) << limit;
+    EXPECT_EQ(result.errors, "") << limit;
+  }
+}
+
+// A chain of depth nested directories named name below the root, an empty
+// x.h at every every-th level (none for 0) and files at its bottom, made
+// and removed one level at a time, each step relative to the one above: no
+// one path reaches the bottom, and a removal by paths would take quadratic
+// time.
 class NestedDirectories {
  public:
-  NestedDirectories(const TempTree& tree, std::size_t depth,
+  NestedDirectories(const TempTree& tree, std::size_t depth, const std::string& name,
+                    std::size_t every,
                     const std::vector<std::pair<std::string, std::string>>& files)
-      : depth_(depth) {
+      : depth_(depth), name_(name), every_(every) {
     int fd = open(tree.source().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (std::size_t level = 0; level < depth && fd >= 0; ++level) {
-      mkdirat(fd, "d", 0755);
-      const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t level = 1; level <= depth && fd >= 0; ++level) {
+      mkdirat(fd, name.c_str(), 0755);
+      const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       close(fd);
       fd = next;
+      if (fd >= 0 && HasSideFile(level)) WriteAt(fd, "x.h", "");
     }
     if (fd < 0) throw std::runtime_error("cannot make the nested directories");
-    for (const auto& [name, bytes] : files) {
-      const int file = openat(fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (file < 0 || write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        throw std::runtime_error("cannot write " + name);
-      close(file);
-      names_.push_back(name);
+    for (const auto& [file, bytes] : files) {
+      WriteAt(fd, file, bytes);
+      names_.push_back(file);
     }
     bottom_ = fd;
   }
   NestedDirectories(const NestedDirectories&) = delete;
   NestedDirectories& operator=(const NestedDirectories&) = delete;
   ~NestedDirectories() {
-    for (const std::string& name : names_) unlinkat(bottom_, name.c_str(), 0);
+    for (const std::string& file : names_) unlinkat(bottom_, file.c_str(), 0);
     int fd = bottom_;
-    for (std::size_t level = 0; level < depth_ && fd >= 0; ++level) {
+    for (std::size_t level = depth_; level >= 1 && fd >= 0; --level) {
+      if (HasSideFile(level)) unlinkat(fd, "x.h", 0);
       const int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       close(fd);
-      if (parent >= 0) unlinkat(parent, "d", AT_REMOVEDIR);
+      if (parent >= 0) unlinkat(parent, name_.c_str(), AT_REMOVEDIR);
       fd = parent;
     }
     if (fd >= 0) close(fd);
   }
 
  private:
+  bool HasSideFile(std::size_t level) const { return every_ != 0 && level % every_ == 0; }
+
+  static void WriteAt(int directory, const std::string& file, const std::string& bytes) {
+    const int fd = openat(directory, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("cannot write " + file);
+    }
+    close(fd);
+  }
+
   std::size_t depth_;
+  std::string name_;
+  std::size_t every_;
   std::vector<std::string> names_;
   int bottom_ = -1;
 };
 
-TEST(FaultTest, TenThousandNestedDirectoriesNeedNineDescriptors) {
+// Deep trees whose paths are far longer than one system call takes.
+struct DeepTree {
+  const char* label;
+  std::size_t depth;
+  std::size_t name_size;  // of each directory's name, all of one letter
+  std::size_t every;      // an empty x.h at every every-th level, or none
+};
+
+class DeepTreeTest : public ::testing::TestWithParam<DeepTree> {};
+
+// The manual page states the need: a walk and a pass that open each
+// directory from the one above it hold the same few descriptors however
+// long the paths are, 5 in all, the standard three included. One fewer is
+// a failure of the run, reported as such.
+TEST_P(DeepTreeTest, NeedsFiveDescriptors) {
 #ifdef TOKENSURVEY_EMULATED
   GTEST_SKIP() << "qemu-user holds descriptors of its own beside the guest's";
 #else
-  // Paths of about 20,000 bytes, five times what one system call takes: the
-  // run holds the directories along them, about one descriptor per 4 KiB of
-  // path. The manual page states this tree's need: 9 in all, the standard
-  // three included. One fewer is a failure of the run, reported as such.
-  constexpr std::size_t kDepth = 10000;
+  const DeepTree& deep = GetParam();
+  const std::string name(deep.name_size, 'd');
   TempTree tree;
   const NestedDirectories chain(
-      tree, kDepth, {{"deep.h", "{ \"DEEP\", T_CMD }\n"}, {"deep.c", "checkstring(\"K\")\n"}});
+      tree, deep.depth, name, deep.every,
+      {{"deep.h", "{ \"DEEP\", T_CMD }\n"}, {"deep.c", "checkstring(\"K\")\n"}});
   std::string path = "..\\Source";
-  for (std::size_t level = 0; level < kDepth; ++level) path += "\\d";
+  for (std::size_t level = 0; level < deep.depth; ++level) path += "\\" + name;
   const std::string whole =
       Report(path + "\\deep.h,DEEP           ,C,  ,  , ,  , , \r\n\r\n",
              ",DEEP,C,  ,  , ,  , , \r\n", "extracted from " + path + "\\deep.c\r\n ,K\r\n\r\n");
   // The sanitizers' runtime opens its files at start, before the walk
   // needs its own, so the need is the same under them.
-  const std::size_t need = 9;
+  const std::size_t need = 5;
   ProcessOptions options;
   options.open_file_limit = need;
   const ProcessResult enough = RunTool(tree, options);
@@ -335,6 +389,14 @@ TEST(FaultTest, TenThousandNestedDirectoriesNeedNineDescriptors) {
 #endif
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DeepTreeTest,
+    ::testing::Values(DeepTree{"TenThousandLevels", 10000, 1, 0},        // paths of 20,000 bytes
+                      DeepTree{"FortyFiveThousandLevels", 45000, 1, 0},  // of 90,000 bytes
+                      DeepTree{"AHeaderEveryThousandLevels", 10000, 1, 1000},
+                      DeepTree{"LongNames", 20, 255, 0}),  // 5,137 bytes of 255-byte names
+    [](const ::testing::TestParamInfo<DeepTree>& info) { return std::string(info.param.label); });
 
 // A tree whose report runs to many blocks: 500 tokens and 150,000 keywords,
 // about 2 MB. Returns the report.

@@ -1,7 +1,10 @@
 #include "input/file_collection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -10,6 +13,8 @@
 
 namespace tokensurvey {
 namespace {
+
+constexpr std::size_t kNotListed = static_cast<std::size_t>(-1);
 
 unsigned char UpperAscii(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -28,20 +33,24 @@ int CompareUpperCased(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-bool NameComesFirst(std::string_view a, std::string_view b) {
-  const int order = CompareUpperCased(a, b);
-  if (order != 0) return order < 0;
-  return a < b;  // std::string_view compares bytes unsigned
-}
-
-// The directory's path with its separator, ready for a name to be added. A
-// report path that already ends in "\" gets no second one.
-std::string ReportPrefix(const std::string& directory) {
-  return directory.back() == '\\' ? directory : directory + '\\';
-}
-
-std::string HostPrefix(const std::string& directory) {
-  return directory.back() == kHostPathSeparator ? directory : directory + kHostPathSeparator;
+// Where the first count bytes of a and b first differ (count if nowhere),
+// eight bytes at a time.
+std::size_t FirstDifference(const char* a, const char* b, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= count; i += sizeof(std::uint64_t)) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) {
+      const std::uint64_t differ = x ^ y;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                 : std::countl_zero(differ);
+      return i + static_cast<std::size_t>(bit) / 8;
+    }
+  }
+  while (i < count && a[i] == b[i]) ++i;
+  return i;
 }
 
 struct DirectoryIdHash {
@@ -52,75 +61,223 @@ struct DirectoryIdHash {
 
 // Whether the walk uses the entry at all: a directory it enters, or a file
 // of one of kinds.
-bool IsWalked(const DirectoryEntry& entry, std::span<const FileKind> kinds) {
-  if (entry.kind == EntryKind::kDirectory) return entry.name[0] != '.';
-  if (entry.kind != EntryKind::kFile) return false;
-  return std::any_of(kinds.begin(), kinds.end(), [&entry](const FileKind& kind) {
-    return MatchesPattern(entry.name, kind.pattern);
+bool IsWalked(std::string_view name, EntryKind kind, std::span<const FileKind> kinds) {
+  if (kind == EntryKind::kDirectory) return name[0] != '.';
+  if (kind != EntryKind::kFile) return false;
+  return std::any_of(kinds.begin(), kinds.end(), [name](const FileKind& file_kind) {
+    return MatchesPattern(name, file_kind.pattern);
   });
 }
 
-// Appends each matching file of one listed directory to its kind's list.
-void AppendFiles(const std::vector<DirectoryEntry>& entries, std::string_view report_prefix,
-                 std::string_view host_prefix, std::span<const FileKind> kinds) {
-  for (const DirectoryEntry& entry : entries) {
-    if (entry.kind != EntryKind::kFile) continue;
-    for (const FileKind& kind : kinds) {
-      if (MatchesPattern(entry.name, kind.pattern)) {
-        kind.list->AppendFileOf(report_prefix, host_prefix, entry.name);
+// A directory on the walk's way down: it stays while its subdirectories'
+// subtrees are walked.
+struct Frame {
+  WalkDirectory directory;           // open while held, to open its subdirectories from
+  DirectoryListing listing;          // its subdirectories, in walk order, once its files are listed
+  std::size_t next = 0;              // the next of them to walk
+  DirectoryEntry entry;              // its own name, in the listing of the frame above
+  std::vector<std::size_t> in_list;  // its index in each kind's list, or kNotListed
+};
+
+// The walk's way from the top directory down to the directory it lists.
+// Frames are kept when the walk goes back up, so that their buffers serve
+// the next directories at that depth.
+class WalkWay {
+ public:
+  WalkWay(const SourcePath& top, std::span<const FileKind> kinds) : top_(top), kinds_(kinds) {}
+
+  std::size_t depth() const { return depth_; }
+  Frame& Top() { return frames_[depth_ - 1]; }
+
+  // A new frame below the top one (or the top directory's frame), for the
+  // directory entry names in the top frame's listing.
+  Frame& Push(const DirectoryEntry& entry) {
+    if (frames_.size() == depth_) frames_.emplace_back();
+    Frame& frame = frames_[depth_];
+    frame.listing.Clear();
+    frame.next = 0;
+    frame.entry = entry;
+    frame.in_list.assign(kinds_.size(), kNotListed);
+    ++depth_;
+    return frame;
+  }
+
+  void Pop() {
+    --depth_;
+    frames_[depth_].directory.Close();
+    built_depth_ = std::min(built_depth_, depth_);
+  }
+
+  std::string_view NameAt(std::size_t depth) const {
+    return frames_[depth - 1].listing.NameOf(frames_[depth].entry);
+  }
+
+  // The index in the list of kind of the frame at depth (from 0), added to
+  // the list with the frames above it that it lacks: a list holds only the
+  // directories its files are in and the ones on their way.
+  std::size_t InList(std::size_t kind, std::size_t depth) {
+    std::size_t listed = depth + 1;  // the deepest frame, up from depth, in the list
+    while (listed > 0 && frames_[listed - 1].in_list[kind] == kNotListed) --listed;
+    FileList& list = *kinds_[kind].list;
+    if (listed == 0) {
+      frames_[0].in_list[kind] = list.AddRoot(top_.report, top_.host);
+      listed = 1;
+    }
+    for (; listed <= depth; ++listed) {
+      frames_[listed].in_list[kind] =
+          list.AddDirectory(frames_[listed - 1].in_list[kind], NameAt(listed));
+    }
+    return frames_[depth].in_list[kind];
+  }
+
+  // The host path of the top frame's subdirectory name, for a directory
+  // that is not held: written from the part of the last such path that
+  // still holds.
+  const std::string& HostPathOf(std::string_view name) {
+    if (built_depth_ == 0) {
+      host_path_.assign(top_.host);
+      host_ends_.assign(1, host_path_.size());
+      built_depth_ = 1;
+    }
+    host_path_.resize(host_ends_[built_depth_ - 1]);
+    host_ends_.resize(built_depth_);
+    for (; built_depth_ < depth_; ++built_depth_) {
+      AppendName(NameAt(built_depth_));
+      host_ends_.push_back(host_path_.size());
+    }
+    AppendName(name);
+    return host_path_;
+  }
+
+ private:
+  void AppendName(std::string_view name) {
+    if (host_path_.back() != kHostPathSeparator) host_path_ += kHostPathSeparator;
+    host_path_.append(name);
+  }
+
+  const SourcePath& top_;
+  std::span<const FileKind> kinds_;
+  std::deque<Frame> frames_;  // frames never move, as listings' names are read across them
+  std::size_t depth_ = 0;
+  std::string host_path_;               // the last host path written for a directory
+  std::vector<std::size_t> host_ends_;  // where the path of each depth ends in it
+  std::size_t built_depth_ = 0;         // how many depths of it still hold
+};
+
+// Lists the directory just opened into a new frame of way: its files go to
+// their lists, and what stays in the frame's listing is its subdirectories
+// in walk order. The frame is left for a directory that has none or cannot
+// be read.
+void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry, WalkDirectory directory,
+           std::span<const FileKind> kinds) {
+  Frame& frame = way.Push(entry);
+  DirectoryListing& listing = frame.listing;
+  const Status listed = host.ListDirectory(directory, &listing);
+  if (!listed.ok()) {
+    way.Pop();
+    RaiseIfShortOfResources(listed);
+    return;
+  }
+  // Only what the walk uses is sorted: on the Linux tree a fifth of the
+  // entries are other files. The order of the rest is the same.
+  std::erase_if(listing.entries, [&listing, kinds](const DirectoryEntry& e) {
+    return !IsWalked(listing.NameOf(e), e.kind, kinds);
+  });
+  SortEntries(listing);
+  const std::size_t depth = way.depth() - 1;
+  for (const DirectoryEntry& e : listing.entries) {
+    if (e.kind != EntryKind::kFile) continue;
+    const std::string_view name = listing.NameOf(e);
+    for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+      if (MatchesPattern(name, kinds[kind].pattern)) {
+        kinds[kind].list->AddFile(way.InList(kind, depth), name);
       }
     }
   }
+  std::erase_if(listing.entries,
+                [](const DirectoryEntry& e) { return e.kind != EntryKind::kDirectory; });
+  if (listing.entries.empty()) {
+    way.Pop();
+    return;
+  }
+  host.HoldDirectory(directory);
+  frame.directory = std::move(directory);
 }
 
 }  // namespace
 
+bool NameComesFirst(std::string_view a, std::string_view b) {
+  // Names mostly differ in a byte that differs upper-cased too: the first
+  // differing byte is found before any is upper-cased.
+  const std::size_t common = std::min(a.size(), b.size());
+  const std::size_t i = FirstDifference(a.data(), b.data(), common);
+  if (i == common) return a.size() < b.size();
+  const unsigned char x = UpperAscii(a[i]);
+  const unsigned char y = UpperAscii(b[i]);
+  if (x != y) return x < y;
+  // The names differ first in a letter's case, which decides only when they
+  // are equal upper-cased.
+  const int order = CompareUpperCased(a.substr(i + 1), b.substr(i + 1));
+  if (order != 0) return order < 0;
+  return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+}
+
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
   const std::string_view suffix = pattern.substr(1);  // the text after "*"
   if (name.size() < suffix.size()) return false;
-  return CompareUpperCased(name.substr(name.size() - suffix.size()), suffix) == 0;
+  // From the end: names of the other kind differ in their last byte.
+  const std::size_t start = name.size() - suffix.size();
+  for (std::size_t i = suffix.size(); i-- > 0;) {
+    if (UpperAscii(name[start + i]) != UpperAscii(suffix[i])) return false;
+  }
+  return true;
 }
 
-void SortEntries(std::vector<DirectoryEntry>& entries) {
-  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-    return NameComesFirst(a.name, b.name);
-  });
+void SortEntries(DirectoryListing& listing) {
+  std::sort(listing.entries.begin(), listing.entries.end(),
+            [&listing](const DirectoryEntry& a, const DirectoryEntry& b) {
+              return NameComesFirst(listing.NameOf(a), listing.NameOf(b));
+            });
 }
 
 void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const FileKind> kinds) {
   // The walk keeps its own stack rather than recursing, so no tree is too
-  // deep for it. Subdirectories are pushed last-first so the first is walked
-  // first, which keeps the depth-first pre-order. Each directory is taken
-  // once by its identity, which bounds the walk by the number of distinct
-  // directories however many links lead to them.
-  std::vector<SourcePath> pending{directory};
+  // deep for it, and takes each directory once by its identity, which
+  // bounds it by the number of distinct directories however many links
+  // lead to them. A directory is opened from its parent's descriptor while
+  // the parent is held, so its name is the only link resolved; the parent
+  // is let go once its last subdirectory is open, so a chain of single
+  // subdirectories holds one or two descriptors however deep it goes.
+  WalkWay way(directory, kinds);
   std::unordered_set<DirectoryId, DirectoryIdHash> visited;
-  std::vector<DirectoryEntry> entries;
-  while (!pending.empty()) {
-    const SourcePath current = std::move(pending.back());
-    pending.pop_back();
-
-    DirectoryId id;
-    const Status listed = host.ListDirectory(current.host, &id, &entries);
-    if (!listed.ok()) {
-      RaiseIfShortOfResources(listed);
+  WalkDirectory top;
+  DirectoryId id;
+  const Status opened = host.OpenDirectory(directory.host, &top, &id);
+  if (!opened.ok()) {
+    RaiseIfShortOfResources(opened);
+    return;
+  }
+  visited.insert(id);
+  Enter(host, way, {}, std::move(top), kinds);
+  while (way.depth() > 0) {
+    Frame& parent = way.Top();
+    if (parent.next == parent.listing.entries.size()) {
+      way.Pop();
       continue;
     }
-    if (!visited.insert(id).second) continue;
-    // Only what the walk uses is sorted: on the Linux tree a fifth of the
-    // entries are other files. The order of the rest is the same.
-    std::erase_if(entries,
-                  [kinds](const DirectoryEntry& entry) { return !IsWalked(entry, kinds); });
-    SortEntries(entries);
-
-    const std::string report_prefix = ReportPrefix(current.report);
-    const std::string host_prefix = HostPrefix(current.host);
-    AppendFiles(entries, report_prefix, host_prefix, kinds);
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      if (it->kind == EntryKind::kDirectory) {
-        pending.push_back({report_prefix + it->name, host_prefix + it->name});
-      }
+    const DirectoryEntry entry = parent.listing.entries[parent.next++];
+    const std::string_view name = parent.listing.NameOf(entry);
+    WalkDirectory child;
+    const Status status = parent.directory.IsOpen()
+                              ? host.OpenSubdirectory(parent.directory, name, &child, &id)
+                              : host.OpenDirectory(way.HostPathOf(name), &child, &id);
+    if (parent.next == parent.listing.entries.size()) parent.directory.Close();
+    if (!status.ok()) {
+      RaiseIfShortOfResources(status);
+      continue;
     }
+    if (!visited.insert(id).second) continue;  // closed unread
+    Enter(host, way, entry, std::move(child), kinds);
   }
 }
 

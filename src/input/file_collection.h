@@ -24,9 +24,10 @@ struct FileKind {
 // its pattern, listing each directory through host once for all kinds.
 // Directories whose names begin with "." are not entered, and each
 // directory is walked at most once, at the first place the walk reaches it
-// (by its DirectoryId): a later path to it, through a link, is passed over,
-// which also ends link cycles. A directory that cannot be listed is passed
-// over: a missing root gives empty lists. But running out of descriptors or
+// (by its DirectoryId, known once it is open and before it is read): a
+// later path to it, through a link, is passed over unread, which also ends
+// link cycles. A directory that cannot be opened or listed is passed over:
+// a missing root gives empty lists. But running out of descriptors or
 // memory on the way is a failure (IoFailure, std::bad_alloc): the lists
 // would lack files.
 void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const FileKind> kinds);
@@ -39,9 +40,12 @@ void CollectFiles(HostFiles& host, FileList& list, const SourcePath& directory,
 // such as "*.h", ignoring ASCII letter case as the tool's first host did.
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
-// Puts a directory's entries in walk order, the same on every host: by the
-// names' bytes with a-z read as A-Z, compared unsigned; names equal that way
-// by their raw bytes.
-void SortEntries(std::vector<DirectoryEntry>& entries);
+// Whether name a comes before name b in walk order, the same on every host:
+// by the names' bytes with a-z read as A-Z, compared unsigned; names equal
+// that way by their raw bytes.
+bool NameComesFirst(std::string_view a, std::string_view b);
+
+// Puts a directory's entries in walk order.
+void SortEntries(DirectoryListing& listing);
 
 }  // namespace tokensurvey

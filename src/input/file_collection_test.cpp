@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -59,18 +63,72 @@ TEST(MatchesPatternTest, MatchesTheEndingIgnoringAsciiCase) {
 }
 
 TEST(SortEntriesTest, OrdersByUpperCasedBytesThenRawBytes) {
-  std::vector<DirectoryEntry> entries;
+  DirectoryListing listing;
   for (const char* name :
        {"b.h", "a_b.h", "B.h", "ab.h", "A.h", "a.h", "\xe9.h", "Z.h", "_.h", "[.h"}) {
-    entries.push_back({name, EntryKind::kFile});
+    listing.Add(name, EntryKind::kFile);
   }
-  SortEntries(entries);
+  SortEntries(listing);
   std::vector<std::string> names;
-  for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
+  for (const DirectoryEntry& entry : listing.entries) names.emplace_back(listing.NameOf(entry));
   // "_" (0x5F) sorts after the letters once they are upper-cased (0x41-0x5A),
   // so ab.h comes before a_b.h; bytes above 0x7F come last.
   EXPECT_EQ(names, (std::vector<std::string>{"A.h", "a.h", "ab.h", "a_b.h", "B.h", "b.h", "Z.h",
                                              "[.h", "_.h", "\xe9.h"}));
+}
+
+// Walk order as it is defined: the names upper-cased compared byte by byte
+// unsigned, a prefix first; names equal so by their raw bytes.
+bool ComesFirstByDefinition(std::string_view a, std::string_view b) {
+  std::string upper_a(a);
+  std::string upper_b(b);
+  for (std::string* name : {&upper_a, &upper_b}) {
+    for (char& c : *name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  if (upper_a != upper_b) return std::string_view(upper_a) < std::string_view(upper_b);
+  return a < b;
+}
+
+TEST(NameComesFirstTest, CaseDecidesOnlyBetweenNamesEqualUpperCased) {
+  struct Case {
+    std::string_view first;
+    std::string_view second;
+  };
+  const Case cases[] = {
+      {"A.h", "a.h"},  // equal upper-cased: raw bytes, "A" (0x41) first
+      {"Ab", "aB"},    // the first differing byte differs in case only, and so does the rest
+      {"Ab", "aC"},    // ... but the rest decides: B before C
+      {"aB", "AC"},    //
+      {"AB", "a_"},    // "_" (0x5F) after the letters upper-cased
+      {"ab", "AbC"},   // a prefix upper-cased comes first, whatever its case
+      {"x.H", "x.h"},  // a case difference after the shared bytes
+      {"Z", "\xe9"},   // unsigned: bytes above 0x7F last
+      {"", "a"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(NameComesFirst(c.first, c.second)) << c.first << " " << c.second;
+    EXPECT_FALSE(NameComesFirst(c.second, c.first)) << c.second << " " << c.first;
+  }
+  EXPECT_FALSE(NameComesFirst("same", "same"));
+}
+
+TEST(NameComesFirstTest, AgreesWithTheDefinitionOnEveryShortName) {
+  // Every name of up to three bytes from letters in both cases, the bytes
+  // between the cases and a byte above 0x7F.
+  const std::string_view alphabet = "aAbB_[\xe9";
+  std::vector<std::string> names{""};
+  for (std::size_t from = 0; names.back().size() < 3;) {
+    const std::size_t to = names.size();
+    for (std::size_t i = from; i < to; ++i) {
+      for (const char c : alphabet) names.push_back(names[i] + c);
+    }
+    from = to;
+  }
+  for (const std::string& a : names) {
+    for (const std::string& b : names) {
+      ASSERT_EQ(NameComesFirst(a, b), ComesFirstByDefinition(a, b)) << a << " " << b;
+    }
+  }
 }
 
 TEST(CollectFilesTest, FilesFirstThenEachSubtreeInOrder) {
@@ -134,6 +192,19 @@ TEST(CollectFilesTest, LinksCountAsWhatTheyLeadTo) {
                                       "..\\Source\\self.h", "..\\Source\\dir_link\\r.h"}));
 }
 
+// Collect, which must end within seconds: a walk that goes round a cycle
+// for ever ends the test run at once instead of at the suite's timeout.
+std::vector<std::string> CollectWithin(const TempTree& tree, std::string_view pattern,
+                                       std::chrono::seconds bound) {
+  auto walk = std::async(std::launch::async, [&tree, pattern] { return Collect(tree, pattern); });
+  if (walk.wait_for(bound) != std::future_status::ready) {
+    std::fprintf(stderr, "the walk did not end within %lld s\n",
+                 static_cast<long long>(bound.count()));
+    std::abort();  // the walk cannot be stopped, and the future would wait for it
+  }
+  return walk.get();
+}
+
 TEST(CollectFilesTest, LinkCyclesEnd) {
   TempTree tree;
   tree.WriteFile("top.h", "");
@@ -142,7 +213,7 @@ TEST(CollectFilesTest, LinkCyclesEnd) {
   tree.MakeLink("a/self", ".");     // to its own directory
   tree.MakeLink("loop1", "loop2");  // two links to each other
   tree.MakeLink("loop2", "loop1");
-  EXPECT_EQ(Collect(tree, "*.h"),
+  EXPECT_EQ(CollectWithin(tree, "*.h", std::chrono::seconds(20)),
             (std::vector<std::string>{"..\\Source\\top.h", "..\\Source\\a\\a.h"}));
 }
 

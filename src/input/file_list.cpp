@@ -1,25 +1,118 @@
 #include "input/file_list.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/directory_search.h"
+
 namespace tokensurvey {
+namespace {
+
+constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
+
+// Names are kept in blocks of this size; a longer name gets one of its own.
+constexpr std::size_t kNameBlockSize = std::size_t{64} * 1024;
+
+char SeparatorOf(PathKind kind) { return kind == PathKind::kReport ? '\\' : kHostPathSeparator; }
+
+// A path that already ends in its separator gets no second one: a host name
+// may end in "\", and a top directory may be given with its separator.
+void Join(std::string& path, char separator, std::string_view name) {
+  if (!path.empty() && path.back() != separator) path += separator;
+  path.append(name);
+}
+
+}  // namespace
+
+std::string_view FileList::Keep(std::string_view name) {
+  if (name.size() > block_left_) {
+    const std::size_t size = std::max(kNameBlockSize, name.size());
+    blocks_.push_back(std::make_unique<char[]>(size));
+    next_ = blocks_.back().get();
+    block_left_ = size;
+  }
+  char* const at = next_;
+  if (!name.empty()) std::memcpy(at, name.data(), name.size());
+  next_ += name.size();
+  block_left_ -= name.size();
+  return {at, name.size()};
+}
+
+std::size_t FileList::AddRoot(std::string_view report_path, std::string_view host_path) {
+  directories_.push_back({kNoParent, 0, Keep(report_path), Keep(host_path)});
+  return directories_.size() - 1;
+}
+
+std::size_t FileList::AddDirectory(std::size_t parent, std::string_view name) {
+  const std::string_view kept = Keep(name);
+  directories_.push_back({parent, directories_[parent].depth + 1, kept, kept});
+  return directories_.size() - 1;
+}
+
+void FileList::AddFile(std::size_t directory, std::string_view name) {
+  files_.push_back({directory, Keep(name)});
+}
 
 void FileList::Append(std::string_view report_path, std::string_view host_path) {
-  bytes_.append(report_path);
-  ends_.push_back(bytes_.size());
-  bytes_.append(host_path);
-  ends_.push_back(bytes_.size());
+  files_.push_back({AddRoot(report_path, host_path), {}});
 }
 
-void FileList::AppendFileOf(std::string_view report_directory, std::string_view host_directory,
-                            std::string_view name) {
-  bytes_.append(report_directory).append(name);
-  ends_.push_back(bytes_.size());
-  bytes_.append(host_directory).append(name);
-  ends_.push_back(bytes_.size());
+void FileList::WriteDirectoryPath(std::size_t directory, PathKind kind, BuiltPath* built) const {
+  // Up from directory to the deepest directory the built path passes
+  // through; only the rest is written.
+  std::vector<BuiltPath::Level>& levels = built->levels;
+  std::size_t shared = directory;
+  while (shared != kNoParent) {
+    const std::uint32_t depth = directories_[shared].depth;
+    if (depth < levels.size() && levels[depth].directory == shared) break;
+    shared = directories_[shared].parent;
+  }
+  const std::size_t keep = shared == kNoParent ? 0 : directories_[shared].depth + 1;
+  built->path.resize(keep == 0 ? 0 : levels[keep - 1].end);
+  levels.resize(std::size_t{directories_[directory].depth} + 1);
+  for (std::size_t at = directory; at != shared; at = directories_[at].parent) {
+    levels[directories_[at].depth].directory = at;
+  }
+  const char separator = SeparatorOf(kind);
+  for (std::size_t depth = keep; depth < levels.size(); ++depth) {
+    const Directory& here = directories_[levels[depth].directory];
+    if (here.parent == kNoParent) {
+      built->path.assign(kind == PathKind::kReport ? here.name : here.host_name);
+    } else {
+      Join(built->path, separator, here.name);
+    }
+    levels[depth].end = built->path.size();
+  }
 }
 
-std::string_view FileList::Piece(std::size_t piece) const {
-  const std::size_t begin = piece == 0 ? 0 : ends_[piece - 1];
-  return std::string_view(bytes_).substr(begin, ends_[piece] - begin);
+std::string_view FileList::WritePath(std::size_t index, PathKind kind, BuiltPath* built) const {
+  const File& file = files_[index];
+  if (built->levels.empty() || built->levels.back().directory != file.directory) {
+    WriteDirectoryPath(file.directory, kind, built);
+  }
+  // The last file's name goes; the directory's path before it stays.
+  built->path.resize(built->levels.back().end);
+  if (!file.name.empty()) Join(built->path, SeparatorOf(kind), file.name);
+  return built->path;
+}
+
+void FileList::WritePath(std::size_t index, PathKind kind, BuiltPath* built,
+                         std::string* path) const {
+  path->assign(WritePath(index, kind, built));
+}
+
+std::string FileList::ReportPath(std::size_t index) const {
+  BuiltPath built;
+  std::string path;
+  WritePath(index, PathKind::kReport, &built, &path);
+  return path;
+}
+
+std::string FileList::HostPath(std::size_t index) const {
+  BuiltPath built;
+  std::string path;
+  WritePath(index, PathKind::kHost, &built, &path);
+  return path;
 }
 
 }  // namespace tokensurvey

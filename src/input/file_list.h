@@ -1,10 +1,12 @@
-// The ordered list of files one phase reads. Each file has two paths built
-// side by side: the one the report shows ("..\Source\Sub\x.h") and the one
-// the host opens ("../Source/Sub/x.h"). Neither is derived from the other,
-// because a host file name may itself contain "\".
+// The ordered list of files one phase reads. Each file has two paths: the
+// one the report shows ("..\Source\Sub\x.h") and the one the host opens
+// ("../Source/Sub/x.h"). Neither is derived from the other, because a host
+// file name may itself contain "\".
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,26 +18,71 @@ struct SourcePath {
   std::string host;
 };
 
-// Both paths of every file live in one buffer, so a list of tens of thousands
-// of files costs little more than their bytes.
+enum class PathKind { kReport, kHost };
+
+// A directory's path as last written by FileList::WriteDirectoryPath, with
+// where each of its directories ends, so that the next directory's path is
+// written from the part both share.
+struct BuiltPath {
+  std::string path;
+  struct Level {
+    std::size_t directory;
+    std::size_t end;  // where its path ends in path
+  };
+  std::vector<Level> levels;  // from the root down
+};
+
+// A list holds each directory once (its parent and name) and each file
+// once (its directory and name), the names in blocks that never move, so a
+// list costs what its names do, however deep the tree: whole paths are
+// written only when a file is opened and when its path is reported.
 class FileList {
  public:
+  // Adds a top directory whose paths are given whole, and returns its index.
+  std::size_t AddRoot(std::string_view report_path, std::string_view host_path);
+  // Adds the directory name inside the directory parent, and returns its
+  // index.
+  std::size_t AddDirectory(std::size_t parent, std::string_view name);
+  // Adds the file name of directory.
+  void AddFile(std::size_t directory, std::string_view name);
+  // Adds a file whose paths are given whole.
   void Append(std::string_view report_path, std::string_view host_path);
-  // The file name of a directory whose paths, with their separators, are
-  // report_directory and host_directory.
-  void AppendFileOf(std::string_view report_directory, std::string_view host_directory,
-                    std::string_view name);
 
-  std::size_t size() const { return ends_.size() / 2; }
-  bool empty() const { return ends_.empty(); }
-  std::string_view ReportPath(std::size_t index) const { return Piece(2 * index); }
-  std::string_view HostPath(std::size_t index) const { return Piece(2 * index + 1); }
+  std::size_t size() const { return files_.size(); }
+  bool empty() const { return files_.empty(); }
+
+  // Writes the path of the file at index into *path, from what built says
+  // of a directory path of this list and kind written before (built is
+  // updated to the file's directory), so that a list's paths written in
+  // order cost what their differences do.
+  void WritePath(std::size_t index, PathKind kind, BuiltPath* built, std::string* path) const;
+  // The same written into built itself: the path stays until built is
+  // written again.
+  std::string_view WritePath(std::size_t index, PathKind kind, BuiltPath* built) const;
+  // The file's paths, written afresh.
+  std::string ReportPath(std::size_t index) const;
+  std::string HostPath(std::size_t index) const;
 
  private:
-  std::string_view Piece(std::size_t piece) const;
+  struct Directory {
+    std::size_t parent;
+    std::uint32_t depth;
+    std::string_view name;       // the whole report path for a top directory
+    std::string_view host_name;  // the same name, or a top directory's host path
+  };
+  struct File {
+    std::size_t directory;
+    std::string_view name;  // empty: the file is the directory's paths themselves
+  };
 
-  std::string bytes_;
-  std::vector<std::size_t> ends_;  // where each path ends in bytes_
+  std::string_view Keep(std::string_view name);
+  void WriteDirectoryPath(std::size_t directory, PathKind kind, BuiltPath* built) const;
+
+  std::vector<Directory> directories_;
+  std::vector<File> files_;
+  std::vector<std::unique_ptr<char[]>> blocks_;  // where the names are kept
+  char* next_ = nullptr;                         // the last block's first free byte
+  std::size_t block_left_ = 0;                   // and how many are free
 };
 
 }  // namespace tokensurvey

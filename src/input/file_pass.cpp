@@ -1,8 +1,10 @@
 #include "input/file_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "common/io_failure.h"
 #include "common/report_stream.h"
@@ -32,19 +34,46 @@ void HandLines(LineReader& reader, ScanState& state, std::string_view path,
   while (reader.ReadLineHolding(handler.required_text, &line)) handler.handle(state, path, line);
 }
 
+// The host paths of the files named to the host ahead of their turn, which
+// must stay in use until they are opened, each in the slot of its index:
+// more files are never named ahead than there are slots.
+constexpr std::size_t kPathSlots = 64;
+
+// Writes the list's paths in order, each once: the report path of the file
+// read, and the host paths of it and the files named ahead.
+struct PassPaths {
+  BuiltPath report;
+  BuiltPath host_directory;
+  std::array<std::string, kPathSlots> host;
+  std::size_t host_written = 0;  // files whose host paths have been written
+
+  std::string_view HostPath(const FileList& list, std::size_t index) {
+    std::string& slot = host[index % kPathSlots];
+    if (index == host_written) {
+      list.WritePath(index, PathKind::kHost, &host_directory, &slot);
+      ++host_written;
+    }
+    return slot;
+  }
+};
+
 }  // namespace
 
 void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
                   const LineHandler& handler, const PassSettings& settings) {
   const AlignedBlock block(new (kLineAlignment) char[settings.block_size]);
+  const auto paths = std::make_unique<PassPaths>();
   std::size_t named_ahead = 0;  // files up to here have been named to host.OpenAhead
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string_view path = list.ReportPath(i);
+    const std::string_view path = list.WritePath(i, PathKind::kReport, &paths->report);
     SourceFile file;
-    CheckIo(host.OpenFile(list.HostPath(i), &file));
+    CheckIo(host.OpenFile(paths->HostPath(list, i), &file));
     // While this file is read, the host reads the next ones.
     named_ahead = std::max(named_ahead, i + 1);
-    while (named_ahead < list.size() && host.OpenAhead(list.HostPath(named_ahead))) ++named_ahead;
+    while (named_ahead < list.size() && named_ahead - i < kPathSlots &&
+           host.OpenAhead(paths->HostPath(list, named_ahead))) {
+      ++named_ahead;
+    }
     state.FileHeaderWritten = false;
     LineReader reader(file, {block.get(), settings.block_size}, handler.texts, settings.long_lines,
                       settings.searches);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tokensurvey {
 
@@ -14,9 +16,32 @@ enum class EntryKind {
   kOther,      // FIFOs, sockets, devices: opening them could block or never end
 };
 
+// One entry of a listing: where its name lies in the listing's names.
 struct DirectoryEntry {
-  std::string name;
+  std::uint32_t name_begin = 0;
+  std::uint32_t name_size = 0;
   EntryKind kind = EntryKind::kOther;
+};
+
+// A directory's entries, their names side by side in one buffer: a listing
+// costs two allocations however many entries it has, and sorting moves
+// small entries, not strings.
+struct DirectoryListing {
+  std::string names;
+  std::vector<DirectoryEntry> entries;
+
+  std::string_view NameOf(const DirectoryEntry& entry) const {
+    return std::string_view(names).substr(entry.name_begin, entry.name_size);
+  }
+  void Add(std::string_view name, EntryKind kind) {
+    entries.push_back(
+        {static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()), kind});
+    names.append(name);
+  }
+  void Clear() {
+    names.clear();
+    entries.clear();
+  }
 };
 
 // Identifies a file or directory however it was reached (device and inode,

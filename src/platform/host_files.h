@@ -1,9 +1,9 @@
 // The source tree as the host gives it: the walk lists its directories and
 // the file pass opens its files through one HostFiles, which the run owns.
 // It holds what makes that fast from one call to the next (on POSIX, the
-// directories along a long path and the directory the pass opens its files
-// from; on Linux, the next files of the pass, opened ahead) and closes all
-// of it when it goes.
+// directory the pass opens its files from and the count of what is held;
+// on Linux, the next files of the pass, opened ahead) and closes all of it
+// when it goes.
 #pragma once
 
 #include <string>
@@ -28,10 +28,24 @@ class HostFiles {
   HostFiles(const HostFiles&) = delete;
   HostFiles& operator=(const HostFiles&) = delete;
 
-  // Lists every entry of the directory at host_path except "." and "..", in
-  // no particular order. Fails when the directory cannot be opened or read.
-  Status ListDirectory(const std::string& host_path, DirectoryId* id,
-                       std::vector<DirectoryEntry>* entries);
+  // The walk's directories. OpenDirectory opens the directory at host_path,
+  // OpenSubdirectory the subdirectory name of parent, which is open; both
+  // say the directory's identity before anything is read from it, so that
+  // a directory walked already costs no listing. The parent's descriptor is
+  // used where the host has one, so that opening a subdirectory resolves no
+  // link but its own name.
+  Status OpenDirectory(const std::string& host_path, WalkDirectory* directory, DirectoryId* id);
+  Status OpenSubdirectory(const WalkDirectory& parent, std::string_view name,
+                          WalkDirectory* directory, DirectoryId* id);
+
+  // Lists every entry of directory except "." and "..", in no particular
+  // order. Fails when the directory cannot be read.
+  Status ListDirectory(WalkDirectory& directory, DirectoryListing* listing);
+
+  // Keeps directory open for its subdirectories to be opened from while
+  // the process can spare the descriptor with one more left for the next
+  // open; otherwise closes it, and its subdirectories are opened by path.
+  void HoldDirectory(WalkDirectory& directory);
 
   // Opens the file at host_path for reading into *file, which must not hold
   // a file already. A file opened ahead is handed over instead. What is no

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/failure_info.h"
+#include "platform/posix/entry_kind.h"
 #include "platform/posix/file_id.h"
 #include "platform/posix/host_path.h"
 #include "platform/posix/unique_fd.h"
@@ -28,45 +29,6 @@ const char kHostPathSeparator = '/';
 
 namespace {
 
-EntryKind KindOfMode(mode_t mode) {
-  if (S_ISREG(mode)) return EntryKind::kFile;
-  if (S_ISDIR(mode)) return EntryKind::kDirectory;
-  return EntryKind::kOther;
-}
-
-// Links count as what they lead to; a link that leads nowhere (or round in a
-// circle) still counts as a file, which then fails when it is opened.
-EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name) {
-  struct stat target {};
-  if (fstatat(dir_fd, name, &target, 0) == 0) return KindOfMode(target.st_mode);
-  struct stat self {};
-  if (fstatat(dir_fd, name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode)) {
-    return EntryKind::kFile;
-  }
-  return EntryKind::kOther;
-}
-
-// d_type is taken as it is; only links, and entries whose type the file
-// system does not say, cost a look at what they are.
-EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name) {
-#ifdef DT_UNKNOWN
-  switch (type) {
-    case DT_REG:
-      return EntryKind::kFile;
-    case DT_DIR:
-      return EntryKind::kDirectory;
-    case DT_LNK:
-    case DT_UNKNOWN:
-      return KindOfLinkOrUnknown(dir_fd, name);
-    default:
-      return EntryKind::kOther;
-  }
-#else
-  (void)type;
-  return KindOfLinkOrUnknown(dir_fd, name);
-#endif
-}
-
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -77,10 +39,8 @@ bool IsDotOrDotDot(const char* name) {
 // own per directory.
 constexpr std::size_t kListingBlockSize = std::size_t{32} * 1024;
 
-Status ReadEntries(const UniqueFd& dir, std::vector<char>& block,
-                   std::vector<DirectoryEntry>* entries) {
+Status ReadEntries(int fd, std::vector<char>& block, DirectoryListing* listing) {
   if (block.empty()) block.resize(kListingBlockSize);
-  const int fd = dir.get();
   for (;;) {
     const ssize_t n = getdents64(fd, block.data(), block.size());
     if (n < 0) return Status::Error(errno);
@@ -89,18 +49,19 @@ Status ReadEntries(const UniqueFd& dir, std::vector<char>& block,
       const auto* entry = reinterpret_cast<const dirent64*>(block.data() + at);
       at += entry->d_reclen;
       if (IsDotOrDotDot(entry->d_name)) continue;
-      entries->push_back({entry->d_name, KindOfEntry(fd, entry->d_type, entry->d_name)});
+      listing->Add(entry->d_name, KindOfEntry(fd, entry->d_type, entry->d_name));
     }
   }
 }
 #else
-// Where there is no getdents64, a directory stream; it takes the
-// descriptor over and closes it when it goes.
-Status ReadEntries(UniqueFd& fd, std::vector<char>& /*block*/,
-                   std::vector<DirectoryEntry>* entries) {
-  UniqueDir dir(fdopendir(fd.get()));
+// Where there is no getdents64, a directory stream, on a descriptor of its
+// own: it closes that when it goes, and the walk may hold fd.
+Status ReadEntries(int fd, std::vector<char>& /*block*/, DirectoryListing* listing) {
+  UniqueFd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!own.valid()) return Status::Error(errno);
+  UniqueDir dir(fdopendir(own.get()));
   if (dir == nullptr) return Status::Error(errno);
-  const int dir_fd = fd.Release();
+  own.Release();
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
@@ -111,7 +72,7 @@ Status ReadEntries(UniqueFd& fd, std::vector<char>& /*block*/,
 #else
     const unsigned char type = 0;  // no type in the entry: KindOfEntry looks
 #endif
-    entries->push_back({entry->d_name, KindOfEntry(dir_fd, type, entry->d_name)});
+    listing->Add(entry->d_name, KindOfEntry(fd, type, entry->d_name));
   }
   if (errno != 0) return Status::Error(errno);
   return Status::Ok();
@@ -122,40 +83,85 @@ Status ReadEntries(UniqueFd& fd, std::vector<char>& /*block*/,
 // wait for a writer. Regular files ignore the flag.
 constexpr int kSourceFileFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
+constexpr int kListedDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// A walk directory's identity, from the descriptor just opened on it.
+Status Identify(const UniqueFd& fd, DirectoryId* id) {
+  if (!fd.valid()) return Status::Error(errno);
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) return Status::Error(errno);
+  *id = IdOf(info);
+  return Status::Ok();
+}
+
 #ifdef O_PATH
 constexpr int kHeldDirectoryFlags = O_PATH | O_DIRECTORY;
 #else
 constexpr int kHeldDirectoryFlags = O_RDONLY | O_DIRECTORY;
 #endif
 
-// Whether fd is the last descriptor the process may open: held, it would
-// leave none for the file. Descriptors are given lowest first, so a run
-// with one descriptor beyond the standard three still reads every file.
-bool IsLastDescriptor(HeldFileDirectory& held, int fd) {
-  if (held.descriptor_limit == 0) {
-    struct rlimit limit {};
-    held.descriptor_limit = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                                ? static_cast<std::uint64_t>(limit.rlim_cur)
-                                : UINT64_MAX;
+// How many descriptors the host holds: the walk's directories, the pass's
+// directory and its files opened ahead.
+std::uint64_t HeldByHost(const HostState& state) {
+  return state.budget.walk_held + (state.file_directory.fd.valid() ? 1 : 0) + state.window.size();
+}
+
+// Learns the process's limit once, and how many descriptors others hold:
+// descriptors are given lowest first, so the one the next open gets counts
+// those open, holes aside.
+void LearnBudget(HostState& state) {
+  DescriptorBudget& budget = state.budget;
+  if (budget.limit != 0) return;
+  struct rlimit limit {};
+  budget.limit = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                     ? static_cast<std::uint64_t>(limit.rlim_cur)
+                     : UINT64_MAX;
+  UniqueFd probe;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO && !probe.valid(); ++fd) {
+    probe.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 0));
   }
-  return static_cast<std::uint64_t>(fd) + 1 >= held.descriptor_limit;
+  const std::uint64_t open_now =
+      probe.valid() ? static_cast<std::uint64_t>(probe.get()) : std::uint64_t{3};
+  const std::uint64_t held = HeldByHost(state);
+  budget.others = open_now > held ? open_now - held : 0;
+}
+
+// Whether the host may hold one descriptor more and still leave spare ones
+// free for what must be opened next.
+bool CanHoldOneMore(HostState& state, std::uint64_t spare) {
+  LearnBudget(state);
+  return state.budget.others + HeldByHost(state) + 1 + spare <= state.budget.limit;
+}
+
+// The directory at directory (a path ending in "/"): from the held one when
+// it lies below it, so a walk down a tree resolves one name a directory
+// however many links led there, else by its path.
+UniqueFd OpenFileDirectory(HostState& state, std::string_view directory) {
+  const HeldFileDirectory& held = state.file_directory;
+  if (held.fd.valid() && directory.size() > held.path.size() && directory.starts_with(held.path)) {
+    return OpenRelative(held.fd.get(), directory.substr(held.path.size()), kHeldDirectoryFlags);
+  }
+  return OpenHostPath(std::string(directory), kHeldDirectoryFlags);
 }
 
 // The directory to open a file of directory (a path ending in "/") from:
 // the held one when it is that directory, else that directory, opened and
 // held instead. Returns -1, with errno set, when it cannot be opened, and
-// AT_FDCWD, holding nothing, when it would take the last descriptor.
-int HeldDirectory(HostState& state, std::string_view directory) {
+// AT_FDCWD, holding nothing, when holding it would leave fewer than spare
+// descriptors free.
+int HeldDirectory(HostState& state, std::string_view directory, std::uint64_t spare) {
   HeldFileDirectory& held = state.file_directory;
   if (held.fd.valid() && held.path == directory) return held.fd.get();
+  UniqueFd opened = OpenFileDirectory(state, directory);
+  const int error = errno;
   held.fd.Reset();
   held.path.assign(directory);
-  held.fd = OpenHostPath(state.long_paths, held.path, kHeldDirectoryFlags);
-  if (!held.fd.valid()) return -1;
-  if (IsLastDescriptor(held, held.fd.get())) {
-    held.fd.Reset();
-    return AT_FDCWD;
+  if (!opened.valid()) {
+    errno = error;
+    return -1;
   }
+  if (!CanHoldOneMore(state, spare)) return AT_FDCWD;
+  held.fd = std::move(opened);
   return held.fd.get();
 }
 
@@ -172,7 +178,7 @@ bool IsOtherThanFile(HostState& state, std::string_view host_path) {
   if (cut != 0 && held.fd.valid() && held.path == directory) {
     from = held.fd.get();
   } else if (cut != 0) {
-    opened = OpenHostPath(state.long_paths, std::string(directory), kHeldDirectoryFlags);
+    opened = OpenHostPath(std::string(directory), kHeldDirectoryFlags);
     if (!opened.valid()) return false;
     from = opened.get();
   }
@@ -196,13 +202,15 @@ bool IsMadeOnReading(int /*fd*/) { return false; }
 // held for the files after it: a directory's files are next to each other
 // in the pass, so each file costs the kernel one name to look up, however
 // deep or long its path. Returns no descriptor, with errno set, on failure.
-UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path) {
+// spare is how many descriptors must stay free besides: the file itself,
+// and the file the pass reads while it opens others ahead.
+UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std::uint64_t spare) {
   const std::size_t cut = host_path.rfind('/') + 1;  // 0 when there is no "/"
   const std::string_view name = host_path.substr(cut);
-  const int from = cut == 0 ? AT_FDCWD : HeldDirectory(state, host_path.substr(0, cut));
+  const int from = cut == 0 ? AT_FDCWD : HeldDirectory(state, host_path.substr(0, cut), spare);
   if (from == -1) return {};
   if (from == AT_FDCWD && cut != 0) {
-    return OpenHostPath(state.long_paths, std::string(host_path), kSourceFileFlags);
+    return OpenHostPath(std::string(host_path), kSourceFileFlags);
   }
   std::array<char, NAME_MAX + 1> terminated;  // a listed name is never longer
   if (name.size() >= terminated.size()) {
@@ -216,16 +224,37 @@ UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path) {
 
 }  // namespace
 
-Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
-                                std::vector<DirectoryEntry>* entries) {
-  entries->clear();
-  UniqueFd fd = OpenHostPath(state_.long_paths, host_path, O_RDONLY | O_DIRECTORY);
-  if (!fd.valid()) return Status::Error(errno);
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return Status::Error(errno);
-  *id = IdOf(info);
+Status HostFiles::OpenDirectory(const std::string& host_path, WalkDirectory* directory,
+                                DirectoryId* id) {
+  LearnBudget(state_);  // before anything the host opens is counted as others'
+  directory->fd_ = OpenHostPath(host_path, kListedDirectoryFlags);
+  return Identify(directory->fd_, id);
+}
 
-  return ReadEntries(fd, state_.listing_block, entries);
+Status HostFiles::OpenSubdirectory(const WalkDirectory& parent, std::string_view name,
+                                   WalkDirectory* directory, DirectoryId* id) {
+  LearnBudget(state_);  // before anything the host opens is counted as others'
+  std::array<char, NAME_MAX + 1> terminated;  // a listed name is never longer
+  if (name.size() >= terminated.size()) return Status::Error(ENAMETOOLONG);
+  name.copy(terminated.data(), name.size());
+  terminated[name.size()] = '\0';
+  directory->fd_ = UniqueFd(openat(parent.fd_.get(), terminated.data(), kListedDirectoryFlags));
+  return Identify(directory->fd_, id);
+}
+
+Status HostFiles::ListDirectory(WalkDirectory& directory, DirectoryListing* listing) {
+  listing->Clear();
+  return ReadEntries(directory.fd_.get(), state_.listing_block, listing);
+}
+
+void HostFiles::HoldDirectory(WalkDirectory& directory) {
+  if (!directory.IsOpen() || directory.held_ != nullptr) return;
+  if (!CanHoldOneMore(state_, 1)) {
+    directory.Close();
+    return;
+  }
+  directory.held_ = &state_.budget.walk_held;
+  ++state_.budget.walk_held;
 }
 
 Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
@@ -237,7 +266,7 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
   RegularFile regular;
   // A file opened ahead comes with the fstat of its open.
   const bool known = state_.window.Take(host_path, &fd, &regular) && fd.valid();
-  if (!fd.valid()) fd = OpenFromItsDirectory(state_, host_path);
+  if (!fd.valid()) fd = OpenFromItsDirectory(state_, host_path, 1);
   if (!fd.valid()) {
     const int error = errno;
     // A socket put in the file's place cannot be opened at all.
@@ -265,7 +294,7 @@ bool HostFiles::OpenAhead(std::string_view host_path) {
 #ifdef POSIX_FADV_WILLNEED
   ReadAheadWindow& window = state_.window;
   if (!window.HasRoom()) return false;
-  UniqueFd fd = OpenFromItsDirectory(state_, host_path);
+  UniqueFd fd = OpenFromItsDirectory(state_, host_path, 2);
   if (!fd.valid() && ShortageOf(errno) == Shortage::kDescriptors) {
     window.StopGrowing();
     return false;

@@ -1,5 +1,6 @@
-// Opening paths longer than one system call takes: through held directories
-// when a walk goes deep, and exactly as a short path would otherwise.
+// Opening paths longer than one system call takes, or through more links
+// than one call follows, holding nothing afterwards; and exactly as a short
+// path would otherwise.
 #include "platform/posix/host_path.h"
 
 #include <fcntl.h>
@@ -43,53 +44,42 @@ TEST(OpenHostPathTest, OpensFilesAndDirectoriesOfAnyLength) {
   const std::string bottom = ChainPath(tree.source(), Names(kDepth), kDepth, '/');
   ASSERT_GE(bottom.size(), static_cast<std::size_t>(PATH_MAX));
 
-  LongPathCache cache;
-  EXPECT_EQ(ReadAll(OpenHostPath(cache, bottom + "/f", O_RDONLY)), "bottom");
-  EXPECT_TRUE(OpenHostPath(cache, bottom, O_RDONLY | O_DIRECTORY).valid());
+  const int before = CountOpenDescriptors();
+  EXPECT_EQ(ReadAll(OpenHostPath(bottom + "/f", O_RDONLY)), "bottom");
+  EXPECT_TRUE(OpenHostPath(bottom, O_RDONLY | O_DIRECTORY).valid());
   // Relative to the working directory too, as the tool's paths are.
   ASSERT_EQ(chdir(tree.work().c_str()), 0);
-  LongPathCache fresh;
-  EXPECT_EQ(ReadAll(OpenHostPath(fresh, ChainPath("../Source", Names(kDepth), kDepth, '/') + "/f",
-                                 O_RDONLY)),
-            "bottom");
+  EXPECT_EQ(
+      ReadAll(OpenHostPath(ChainPath("../Source", Names(kDepth), kDepth, '/') + "/f", O_RDONLY)),
+      "bottom");
   ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(CountOpenDescriptors(), before);  // nothing held once they are closed
 }
 
-TEST(OpenHostPathTest, AWalkDownAndBackUpHoldsOnlyAFewDescriptors) {
+// d1..d60, each with a link next to the one after it: the path down the
+// links passes 59 of them, more than one open follows.
+TEST(OpenHostPathTest, OpensThroughMoreLinksThanOneCallFollows) {
   TempTree tree;
-  constexpr int kDepth = 4000;
-  const DirectoryChain chain(tree.source(), Names(kDepth));
-  chain.WriteFile(kDepth, "f", "x");
-  const int before = CountOpenDescriptors();
-  {
-    LongPathCache cache;
-    std::string path = tree.source();
-    for (int depth = 1; depth <= kDepth; ++depth) {
-      path += "/d";
-      ASSERT_TRUE(OpenHostPath(cache, path, O_RDONLY | O_DIRECTORY).valid()) << depth;
+  constexpr int kLength = 60;
+  std::string path = tree.source() + "/d1";
+  for (int i = 1; i <= kLength; ++i) {
+    tree.MakeDirectory("d" + std::to_string(i));
+    if (i < kLength) {
+      tree.MakeLink("d" + std::to_string(i) + "/next", "../d" + std::to_string(i + 1));
+      path += "/next";
     }
-    // Back up and over to a file, as a walk does after a deep subtree.
-    EXPECT_EQ(ReadAll(OpenHostPath(
-                  cache, ChainPath(tree.source(), Names(kDepth), kDepth, '/') + "/f", O_RDONLY)),
-              "x");
-    EXPECT_LE(CountOpenDescriptors() - before, 8);
   }
-  EXPECT_EQ(CountOpenDescriptors(), before);  // the cache closes what it held
-}
-
-TEST(OpenHostPathTest, ADirectoryRemovedAndMadeAgainIsOpenedAfresh) {
-  TempTree tree;
-  constexpr std::size_t kDepth = 2500;
-  const std::string file = ChainPath(tree.source(), Names(kDepth), kDepth, '/') + "/f";
-  LongPathCache cache;
-  {
-    const DirectoryChain chain(tree.source(), Names(kDepth));
-    chain.WriteFile(kDepth, "f", "old");
-    EXPECT_EQ(ReadAll(OpenHostPath(cache, file, O_RDONLY)), "old");
-  }
-  const DirectoryChain chain(tree.source(), Names(kDepth));
-  chain.WriteFile(kDepth, "f", "new");
-  EXPECT_EQ(ReadAll(OpenHostPath(cache, file, O_RDONLY)), "new");
+  tree.WriteFile("d" + std::to_string(kLength) + "/f", "end");
+  EXPECT_EQ(ReadAll(OpenHostPath(path + "/f", O_RDONLY)), "end");
+  const UniqueFd top(open(tree.source().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(
+      ReadAll(OpenRelative(top.get(), path.substr(tree.source().size() + 1) + "/f", O_RDONLY)),
+      "end");
+  // A link to itself still fails as the kernel says.
+  tree.MakeLink("self", "self");
+  errno = 0;
+  EXPECT_FALSE(OpenHostPath(tree.source() + "/self", O_RDONLY).valid());
+  EXPECT_EQ(errno, ELOOP);
 }
 
 TEST(OpenHostPathTest, FailsAsTheKernelWould) {
@@ -111,14 +101,12 @@ TEST(OpenHostPathTest, FailsAsTheKernelWould) {
       {std::string(PATH_MAX + 10, 'a'), ENAMETOOLONG},  // one component, far too long
       {tree.source() + "/" + std::string(PATH_MAX, 'a') + "/f", ENAMETOOLONG},
   };
-  LongPathCache cache;
   for (const Case& c : cases) {
     errno = 0;
-    EXPECT_FALSE(OpenHostPath(cache, c.path, O_RDONLY).valid())
-        << c.path.substr(c.path.size() - 20);
+    EXPECT_FALSE(OpenHostPath(c.path, O_RDONLY).valid()) << c.path.substr(c.path.size() - 20);
     EXPECT_EQ(errno, c.error) << c.path.substr(c.path.size() - 20);
   }
-  EXPECT_TRUE(OpenHostPath(cache, bottom, O_RDONLY | O_DIRECTORY).valid());  // and still works
+  EXPECT_TRUE(OpenHostPath(bottom, O_RDONLY | O_DIRECTORY).valid());  // and still works
 }
 
 }  // namespace

@@ -18,11 +18,11 @@ bool IsDotOrDotDot(const std::string& name) { return name == "." || name == ".."
 // Junctions and links to directories carry the directory attribute too, so
 // they are walked like the directories they lead to; everything else is a
 // file, to be opened when its name matches.
-void AddEntry(std::string name, DWORD attributes, std::vector<DirectoryEntry>* entries) {
+void AddEntry(const std::string& name, DWORD attributes, DirectoryListing* listing) {
   if (IsDotOrDotDot(name)) return;
   const EntryKind kind =
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::kDirectory : EntryKind::kFile;
-  entries->push_back({std::move(name), kind});
+  listing->Add(name, kind);
 }
 
 // The volume serial number and file index name the directory itself, not the
@@ -54,19 +54,19 @@ std::string SearchPattern(const std::string& directory) {
 
 // FindFirstFile fails with ERROR_FILE_NOT_FOUND only when not even "." is
 // there, as in the root of a drive: a directory with nothing in it.
-Status ListShort(const std::string& directory, std::vector<DirectoryEntry>* entries) {
+Status ListShort(const std::string& directory, DirectoryListing* listing) {
   WIN32_FIND_DATAA found{};
   const UniqueFind search(FindFirstFileA(SearchPattern(directory).c_str(), &found));
   if (search.get() == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_FILE_NOT_FOUND ? Status::Ok() : LastError();
   }
   do {
-    AddEntry(found.cFileName, found.dwFileAttributes, entries);
+    AddEntry(found.cFileName, found.dwFileAttributes, listing);
   } while (FindNextFileA(search.get(), &found));
   return EndOfSearch();
 }
 
-Status ListLong(const std::wstring& directory, std::vector<DirectoryEntry>* entries) {
+Status ListLong(const std::wstring& directory, DirectoryListing* listing) {
   WIN32_FIND_DATAW found{};
   const std::wstring pattern = directory + (directory.back() == L'\\' ? L"*" : L"\\*");
   const UniqueFind search(FindFirstFileW(pattern.c_str(), &found));
@@ -74,25 +74,39 @@ Status ListLong(const std::wstring& directory, std::vector<DirectoryEntry>* entr
     return GetLastError() == ERROR_FILE_NOT_FOUND ? Status::Ok() : LastError();
   }
   do {
-    AddEntry(NarrowName(found.cFileName), found.dwFileAttributes, entries);
+    AddEntry(NarrowName(found.cFileName), found.dwFileAttributes, listing);
   } while (FindNextFileW(search.get(), &found));
   return EndOfSearch();
 }
 
 }  // namespace
 
-Status HostFiles::ListDirectory(const std::string& host_path, DirectoryId* id,
-                                std::vector<DirectoryEntry>* entries) {
-  entries->clear();
+Status HostFiles::OpenDirectory(const std::string& host_path, WalkDirectory* directory,
+                                DirectoryId* id) {
   Win32Path path;
-  Status status = PrepareHostPath(host_path, 2, &path);
+  const Status status = PrepareHostPath(host_path, 2, &path);
   if (!status.ok()) return status;
-  status = IdentifyDirectory(path, id);
+  directory->path_ = host_path;
+  return IdentifyDirectory(path, id);
+}
+
+// No directory is ever held (WalkDirectory::IsOpen), so the walk never asks.
+Status HostFiles::OpenSubdirectory(const WalkDirectory& /*parent*/, std::string_view /*name*/,
+                                   WalkDirectory* /*directory*/, DirectoryId* /*id*/) {
+  return Status::Error(ERROR_INVALID_HANDLE);
+}
+
+Status HostFiles::ListDirectory(WalkDirectory& directory, DirectoryListing* listing) {
+  listing->Clear();
+  Win32Path path;
+  const Status status = PrepareHostPath(directory.path_, 2, &path);
   if (!status.ok()) return status;
   // Every entry is returned: the walk sorts them and matches the names
   // itself, so the host's order and its short 8.3 names never show.
-  return path.wide ? ListLong(path.long_form, entries) : ListShort(path.narrow, entries);
+  return path.wide ? ListLong(path.long_form, listing) : ListShort(path.narrow, listing);
 }
+
+void HostFiles::HoldDirectory(WalkDirectory& directory) { directory.Close(); }
 
 Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
   const auto passed_over = [file] {

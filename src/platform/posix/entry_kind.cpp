@@ -1,0 +1,51 @@
+#include "platform/posix/entry_kind.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace tokensurvey {
+namespace {
+
+EntryKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
+}
+
+// Links count as what they lead to; a link that leads nowhere (or round in a
+// circle) still counts as a file, which then fails when it is opened.
+EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name) {
+  struct stat target {};
+  if (fstatat(dir_fd, name, &target, 0) == 0) return KindOfMode(target.st_mode);
+  struct stat self {};
+  if (fstatat(dir_fd, name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode)) {
+    return EntryKind::kFile;
+  }
+  return EntryKind::kOther;
+}
+
+}  // namespace
+
+// d_type is taken as it is; only links, and entries whose type the file
+// system does not say, cost a look at what they are.
+EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name) {
+#ifdef DT_UNKNOWN
+  switch (type) {
+    case DT_REG:
+      return EntryKind::kFile;
+    case DT_DIR:
+      return EntryKind::kDirectory;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      return KindOfLinkOrUnknown(dir_fd, name);
+    default:
+      return EntryKind::kOther;
+  }
+#else
+  (void)type;
+  return KindOfLinkOrUnknown(dir_fd, name);
+#endif
+}
+
+}  // namespace tokensurvey
