@@ -110,12 +110,14 @@ check_lintian() {
   echo "lintian -I finds no error and no warning in ${deb##*/}"
 }
 
-# README's Installing commands on a machine without GoogleTest: the GTest
-# package is hidden from CMake, so the tests are not built, and the release
-# builds and installs all the same.
+# README's Installing commands on a machine without GoogleTest: GoogleTest's
+# headers are hidden from CMake, so the tests are not built, and the release
+# builds and installs all the same. The bare stage tries the same on a
+# machine that never had GoogleTest.
 check_install_tree() {
   rm -rf build/release build/install
-  cmake --preset release -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON | grep -F 'tests are not built'
+  cmake --preset release -DCMAKE_IGNORE_PATH=/usr/include |
+    grep -F 'tests are not built: GoogleTest not found: no gtest/gtest.h'
   cmake --build --preset release >/dev/null
   cmake --install build/release --prefix build/install >/dev/null
   diff <(cd build/install && find . -type f | sort) - <<'FILES'
