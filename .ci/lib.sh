@@ -25,7 +25,9 @@ install_missing() {
   done
   if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
-    retry_download apt-get update -qq </dev/null
+    # An index that fails to download is an error only with --error-on=any;
+    # the lists already there may do when every try fails.
+    retry_download apt-get update -qq --error-on=any </dev/null || true
     retry_download env DEBIAN_FRONTEND=noninteractive \
       apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
   fi

@@ -94,16 +94,17 @@ bare_chroot() {
       "$@"' bash "$root" "$@" </dev/null
 }
 
-# Runs a step with its output in the log $1 (build/bare/NAME.log); a step
-# that fails shows the end of its log.
+# Runs a step with its output in the log $1 (build/bare/NAME.log) and says
+# how long it took; a step that fails shows the end of its log.
 bare_logged() {
-  local log=$bare_top/$1.log
+  local name=$1 started=$SECONDS
   shift
-  if ! "$@" >"$log" 2>&1; then
-    echo "failed: $*"
-    tail -n 60 "$log"
+  if ! "$@" >"$bare_top/$name.log" 2>&1; then
+    echo "failed after $((SECONDS - started)) s: $*"
+    tail -n 60 "$bare_top/$name.log"
     return 1
   fi
+  echo "  $name: $((SECONDS - started)) s"
 }
 
 # The packages of one README line installed in the root $1, as apt-get does
@@ -138,7 +139,7 @@ bare_fetch() {
 # Whether this machine's own apt-get fails to reach its mirrors too: only
 # then is a failed download none of the stage's doing.
 bare_mirror_down() {
-  ! apt-get update -qq </dev/null >/dev/null 2>&1
+  ! apt-get update -qq --error-on=any </dev/null >/dev/null 2>&1
 }
 
 # The root of the release $2 for the architecture $3 from the mirror $4 in
@@ -221,7 +222,7 @@ stage_bare() {
   cp -p /etc/apt/sources.list "$root/etc/apt/" 2>/dev/null || true
   find /etc/apt/sources.list.d -maxdepth 1 \( -name '*.list' -o -name '*.sources' \) \
     -exec cp -p {} "$root/etc/apt/sources.list.d/" \;
-  if ! bare_logged apt-get-update retry_download bare_chroot "$root" apt-get update; then
+  if ! bare_logged apt-get-update retry_download bare_chroot "$root" apt-get update --error-on=any; then
     if bare_mirror_down; then
       echo "NOT TRIED: the mirrors are out of reach ($bare_top/apt-get-update.log)"
       return 0
