@@ -146,7 +146,7 @@ bare_mirror_down() {
 # the folder $1, from the cached base system, which is fetched when it is
 # missing or older than 30 days. Status 2 when it cannot be fetched.
 bare_make_root() {
-  local root=$1 suite=$2 architecture=$3 mirror=$4 tarball
+  local root=$1 suite=$2 architecture=$3 mirror=$4 tarball fetched
   tarball=$bare_cache/debootstrap-$suite-minbase-$architecture.tgz
   mkdir -p "$bare_cache"
   if [[ -s $tarball ]] && [[ -z $(find "$tarball" -mtime +30) ]] &&
@@ -155,14 +155,17 @@ bare_make_root() {
     echo "debootstrap: $suite from the base system cached in $tarball"
     return 0
   fi
-  rm -rf --one-file-system "$root" "$tarball" "$tarball.new" "$bare_top/fetch"
-  if ! bare_logged debootstrap-fetch retry_download bare_fetch "$(realpath "$tarball").new" \
-    "$suite" "$mirror"; then
+  # Fetched under a name of this run's own and then renamed, so that a
+  # run beside it never unpacks half a file.
+  fetched=$(realpath "$tarball").$$.new
+  rm -rf --one-file-system "$root" "$fetched"
+  if ! bare_logged debootstrap-fetch retry_download bare_fetch "$fetched" "$suite" "$mirror"; then
+    rm -f "$fetched"
     if bare_mirror_down; then return 2; fi
     return 1
   fi
   rm -rf --one-file-system "$bare_top/fetch"
-  mv "$tarball.new" "$tarball" || return 1
+  mv "$fetched" "$tarball" || return 1
   bare_logged debootstrap debootstrap --variant=minbase --unpack-tarball="$(realpath "$tarball")" \
     "$suite" "$root" "$mirror" || return 1
   echo "debootstrap: $suite from $mirror, its base system now cached in $tarball"
