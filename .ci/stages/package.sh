@@ -130,6 +130,20 @@ FILES
   echo "and its copyright file and changelog in share/doc/tokensurvey/"
 }
 
+# GoogleTest is found by its header and libraries, never by its package
+# files: those load GoogleMock's too, and a GoogleMock without its library
+# stops the configure step there. A GTestConfig.cmake that fails, first on
+# CMake's search path, must go unread.
+check_googletest_search() {
+  local prefix=$PWD/build/gtest-config-that-fails
+  rm -rf "$prefix" build/release
+  mkdir -p "$prefix/lib/cmake/GTest"
+  echo 'message(FATAL_ERROR "GoogleTest package files read")' >"$prefix/lib/cmake/GTest/GTestConfig.cmake"
+  cmake --preset release -DCMAKE_PREFIX_PATH="$prefix" | grep -F 'tests are built: GoogleTest found'
+  rm -rf "$prefix" build/release
+  echo "GoogleTest's package files go unread"
+}
+
 # Installs the package, runs the installed tool on the sample tree and looks
 # for its page, then removes the package again, whether or not a step failed.
 # Runs in a subshell of its own, so its trap is its own.
@@ -196,6 +210,7 @@ stage_package() {
   check_man_page
   check_examples
   check_install_tree
+  check_googletest_search
   copy_tree build/reproducible/tokensurvey-copy
   check_reproducible_package build/reproducible/tokensurvey-copy
   if git rev-parse --git-dir >/dev/null 2>&1; then
