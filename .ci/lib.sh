@@ -6,6 +6,18 @@
 # reads it from here: one per core.
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
+# A command that downloads, run up to four times, 15, 30 and 60 s apart, so
+# that a mirror out of reach for a while fails no run.
+retry_download() {
+  local pause
+  for pause in 15 30 60; do
+    "$@" && return 0
+    echo "failed; again in $pause s: $*"
+    sleep "$pause"
+  done
+  "$@"
+}
+
 install_missing() {
   local missing=() package
   for package in "$@"; do
@@ -13,14 +25,20 @@ install_missing() {
   done
   if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+    # An index that fails to download is an error only with --error-on=any;
+    # the lists already there may do when every try fails.
+    retry_download apt-get update -qq --error-on=any </dev/null || true
+    retry_download env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
   fi
 }
 
-# What every build stage needs.
+# What every build stage needs: the packages of the README's Quick start and
+# no more, so that a stage fails where the README's line lacks one (the bare
+# stage tries the line on a machine that has nothing else), and python3 for
+# check_skips.
 install_build_tools() {
-  install_missing cmake ninja-build g++ libgtest-dev libgmock-dev python3 "$@"
+  install_missing cmake ninja-build g++ libgtest-dev python3 "$@"
 }
 
 # The skipped tests of a build's last test run, each with its reason; fails

@@ -110,12 +110,14 @@ check_lintian() {
   echo "lintian -I finds no error and no warning in ${deb##*/}"
 }
 
-# README's Installing commands on a machine without GoogleTest: the GTest
-# package is hidden from CMake, so the tests are not built, and the release
-# builds and installs all the same.
+# README's Installing commands on a machine without GoogleTest: GoogleTest's
+# headers are hidden from CMake, so the tests are not built, and the release
+# builds and installs all the same. The bare stage tries the same on a
+# machine that never had GoogleTest.
 check_install_tree() {
   rm -rf build/release build/install
-  cmake --preset release -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON | grep -F 'tests are not built'
+  cmake --preset release -DCMAKE_IGNORE_PATH=/usr/include |
+    grep -F 'tests are not built: GoogleTest not found: no gtest/gtest.h'
   cmake --build --preset release >/dev/null
   cmake --install build/release --prefix build/install >/dev/null
   diff <(cd build/install && find . -type f | sort) - <<'FILES'
@@ -126,6 +128,20 @@ check_install_tree() {
 FILES
   echo "without GoogleTest, cmake --install puts the tool in bin/, its page in share/man/man1/"
   echo "and its copyright file and changelog in share/doc/tokensurvey/"
+}
+
+# GoogleTest is found by its header and libraries, never by its package
+# files: those load GoogleMock's too, and a GoogleMock without its library
+# stops the configure step there. A GTestConfig.cmake that fails, first on
+# CMake's search path, must go unread.
+check_googletest_search() {
+  local prefix=$PWD/build/gtest-config-that-fails
+  rm -rf "$prefix" build/release
+  mkdir -p "$prefix/lib/cmake/GTest"
+  echo 'message(FATAL_ERROR "GoogleTest package files read")' >"$prefix/lib/cmake/GTest/GTestConfig.cmake"
+  cmake --preset release -DCMAKE_PREFIX_PATH="$prefix" | grep -F 'tests are built: GoogleTest found'
+  rm -rf "$prefix" build/release
+  echo "GoogleTest's package files go unread"
 }
 
 # Installs the package, runs the installed tool on the sample tree and looks
@@ -194,6 +210,7 @@ stage_package() {
   check_man_page
   check_examples
   check_install_tree
+  check_googletest_search
   copy_tree build/reproducible/tokensurvey-copy
   check_reproducible_package build/reproducible/tokensurvey-copy
   if git rev-parse --git-dir >/dev/null 2>&1; then
