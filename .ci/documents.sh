@@ -90,26 +90,26 @@ documents_check_recipe() {
   echo "the README's recipe, run word for word twice, gives the sample's report and exit status 0"
 }
 
-# The failure report's first line in the manual page's examples shows the
-# address this build writes for an I/O failure.
-documents_check_failure_address() {
+# The manual page's failure reports are what this build writes for a link
+# to nowhere, but for the address: that moves with any change of the code,
+# and the page writes it as XXXXXXXX.
+documents_check_failure_report() {
   local top=$1 tool=$2 tree shown written
   tree=$(mktemp -d)
   mkdir "$tree/Source" "$tree/work"
   ln -s nowhere "$tree/Source/gone.c"
-  written=$(cd "$tree/work" && { "$tool" || true; } |
-    grep -oE '^Exception EInOutError in module [^ ]+ at [0-9A-F]{8}\.')
+  written=$(cd "$tree/work" && { "$tool" || true; } | tail -n 2 | tr -d '\r' |
+    sed -E '1s/ at [0-9A-F]{8}\.$/ at XXXXXXXX./' | paste -s -d '|')
   rm -rf "$tree"
-  written=${written##* at }
-  written=${written%.}
-  shown=$(grep -oE '^Exception EInOutError in module tokensurvey at [0-9A-F]{8}\.' \
-    "$top/docs/tokensurvey.1.in" | sed 's/.* at //; s/\.$//' | sort -u)
-  if [[ -z $written || $shown != "$written" ]]; then
-    echo "docs/tokensurvey.1.in shows the address ${shown//$'\n'/ and }; this build writes" \
-      "'${written}': put that in the page's failure reports"
+  shown=$(awk '/^Exception /{ line = $0; getline; print line "|" $0 }' \
+    "$top/docs/tokensurvey.1.in" | sort -u)
+  if [[ $written != 'Exception EInOutError in module tokensurvey at XXXXXXXX.|'* ||
+    $shown != "$written" ]]; then
+    echo "docs/tokensurvey.1.in shows the failure report ${shown//$'\n'/ and }; this build" \
+      "writes '${written}' (the address as XXXXXXXX): put that in the page"
     return 1
   fi
-  echo "the manual page's failure reports show this build's address, $written"
+  echo "the manual page's failure reports are this build's, the address written as XXXXXXXX"
 }
 
 check_documents() {
@@ -128,5 +128,5 @@ check_documents() {
   documents_check_links "$top" || return 1
   echo "every relative link of README.md and docs/*.md leads to a file and heading"
   documents_check_recipe "$top" "$tool" || return 1
-  documents_check_failure_address "$top" "$tool" || return 1
+  documents_check_failure_report "$top" "$tool" || return 1
 }

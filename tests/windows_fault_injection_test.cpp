@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -118,9 +120,35 @@ void SetOrClear(const char* name, const std::string& value) {
   SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
 }
 
+// Wine's CreateProcess fails now and then on a busy machine with
+// ERROR_INTERNAL_ERROR: the new process ended inside Wine's own start-up.
+// That is before any code of the program, whose static constructors and
+// DLL imports already run in a started process, with an exit status to
+// show for a failure. A start is tried a few times, a little apart, and
+// each failed try is noted on standard error, for the test's log.
+constexpr int kStartTries = 5;
+
+// 0 once the process is started, else the last try's error.
+DWORD StartProcess(const std::string& executable, std::string command_line, const char* directory,
+                   STARTUPINFOA& startup, PROCESS_INFORMATION& process) {
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessA(executable.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       directory, &startup, &process)) {
+      return 0;
+    }
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "CreateProcess of %s failed, try %d of %d: error %lu\n",
+                 executable.c_str(), attempt, kStartTries, error);
+    if (attempt == kStartTries) return error;
+    Sleep(200 * attempt);
+  }
+}
+
 // Runs the tool in tree's working directory with the layer's variables set
 // (an empty one is left out), standard output and error going to files.
-// A run that has not ended after a minute is stopped: a hang.
+// A run that has not ended after a minute is stopped: a hang. A run that
+// cannot be started has no outcome to check: it ends the test with an
+// exception that says so, as the POSIX harness does.
 RunResult RunFaulty(const TempTree& tree, Stdout target, const std::string& plan,
                     const std::string& trace = "") {
   SetOrClear("TOKENSURVEY_FAULT", plan);
@@ -135,18 +163,18 @@ RunResult RunFaulty(const TempTree& tree, Stdout target, const std::string& plan
   startup.hStdOutput = InheritedFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
   startup.hStdError = InheritedFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   const std::string executable = FaultyExecutable();
-  std::string command_line = "\"" + executable + "\"";
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(executable.c_str(), command_line.data(), nullptr, nullptr,
-                                      TRUE, 0, nullptr, tree.work().c_str(), &startup, &process);
+  const DWORD start_error =
+      StartProcess(executable, "\"" + executable + "\"", tree.work().c_str(), startup, process);
   CloseHandle(startup.hStdInput);
   CloseHandle(startup.hStdOutput);
   CloseHandle(startup.hStdError);
-  RunResult result;
-  if (!started) {
-    ADD_FAILURE() << "cannot start " << executable << ": error " << GetLastError();
-    return result;
+  if (start_error != 0) {
+    throw std::runtime_error("cannot start " + executable + " with TOKENSURVEY_FAULT=\"" + plan +
+                             "\": CreateProcess failed " + std::to_string(kStartTries) +
+                             " times, the last with error " + std::to_string(start_error));
   }
+  RunResult result;
   if (WaitForSingleObject(process.hProcess, 60 * 1000) == WAIT_TIMEOUT) {
     result.timed_out = true;
     TerminateProcess(process.hProcess, 99);

@@ -5,8 +5,9 @@
 # to check that it is reproducible.
 
 # The page, as the build fills it in, must render without a warning, carry
-# the project's version and the report's headers and the failure report's
-# first line exactly as the tool writes them.
+# the project's version and the report's headers exactly as the tool writes
+# them, and the failure report's first line with its address as XXXXXXXX
+# (check_documents compares the rest with the tool's).
 check_man_page() {
   local page=build/package/tokensurvey.1 version warnings rendered line
   version=$(dpkg-deb --field build/package/tokensurvey_*.deb Version)
@@ -29,7 +30,7 @@ check_man_page() {
       return 1
     fi
   done
-  if ! grep -qxE 'Exception EInOutError in module tokensurvey at [0-9A-F]{8}\.' <<<"$rendered"; then
+  if ! grep -qxF 'Exception EInOutError in module tokensurvey at XXXXXXXX.' <<<"$rendered"; then
     echo "$page lacks the failure report's first line"
     return 1
   fi

@@ -10,9 +10,9 @@
 
 namespace tokensurvey {
 
-// "File not found", "Invalid filename", "Too many open files" or
-// "File access denied"; empty for any other error number, which the report
-// gives as "I/O error N".
+// The words of failure_words.h for a file not found, an invalid filename,
+// too many open files or access denied; empty for any other error number,
+// which the report gives as "I/O error N".
 std::string_view ErrorWords(int code);
 
 // The file name of the running program, without its directory, written into

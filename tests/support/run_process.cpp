@@ -13,10 +13,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <thread>
 
 namespace tokensurvey::testing {
 namespace {
@@ -149,6 +153,27 @@ bool ReadSome(int fd, std::size_t want, std::string& text) {
   return true;
 }
 
+// fork fails with EAGAIN (or ENOMEM) while a busy machine is at its limit
+// of processes or of memory it will promise for a moment: a few tries, a
+// little apart, ride that out; each failed try is noted on standard error,
+// for the test's log. A fork that still fails ends the test with an
+// exception that says so.
+pid_t StartProcess() {
+  constexpr int kTries = 5;
+  for (int attempt = 1;; ++attempt) {
+    const pid_t child = fork();
+    if (child >= 0) return child;
+    const int error = errno;
+    std::fprintf(stderr, "fork failed, try %d of %d: %s\n", attempt, kTries, std::strerror(error));
+    if ((error != EAGAIN && error != ENOMEM) || attempt == kTries) {
+      throw std::runtime_error("cannot start a process: fork failed " + std::to_string(attempt) +
+                               (attempt == 1 ? " time: " : " times, the last: ") +
+                               std::strerror(error));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+  }
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& executable, const ProcessOptions& options) {
@@ -160,8 +185,7 @@ ProcessResult RunProcess(const std::string& executable, const ProcessOptions& op
   if (!options.tee_path.empty() && tee_fd < 0) throw std::runtime_error("tee file");
   int errors_pipe[2];
   if (pipe2(errors_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork");
+  const pid_t child = StartProcess();
   if (child == 0) StartChild(executable, options, capture.write_end, errors_pipe[1]);
   close(capture.write_end);
   close(errors_pipe[1]);

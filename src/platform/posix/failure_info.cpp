@@ -3,26 +3,27 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
+
+#include "platform/failure_words.h"
 
 namespace tokensurvey {
 
 std::string_view ErrorWords(int code) {
   switch (code) {
     case ENOENT:
-      return "File not found";
+      return kFileNotFoundWords;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return "Invalid filename";
+      return kInvalidFilenameWords;
     case EMFILE:
     case ENFILE:
-      return "Too many open files";
+      return kTooManyOpenFilesWords;
     case EACCES:
     case EPERM:
-      return "File access denied";
+      return kFileAccessDeniedWords;
     default:
       return {};
   }
@@ -37,9 +38,7 @@ std::string_view ProgramName(std::span<char> buffer) {
     name = std::string_view(path, static_cast<std::size_t>(n));
     name.remove_prefix(name.rfind('/') + 1);  // npos + 1 is 0: no directory
   }
-  const std::size_t size = std::min(name.size(), buffer.size());
-  std::copy_n(name.data(), size, buffer.data());
-  return {buffer.data(), size};
+  return CopyProgramName(name, buffer);
 }
 
 std::uint32_t CodeOffset(const void* code) {

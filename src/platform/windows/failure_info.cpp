@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
+#include "platform/failure_words.h"
 
 namespace tokensurvey {
 
@@ -10,13 +10,13 @@ namespace tokensurvey {
 std::string_view ErrorWords(int code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
-      return "File not found";
+      return kFileNotFoundWords;
     case ERROR_PATH_NOT_FOUND:
-      return "Invalid filename";
+      return kInvalidFilenameWords;
     case ERROR_TOO_MANY_OPEN_FILES:
-      return "Too many open files";
+      return kTooManyOpenFilesWords;
     case ERROR_ACCESS_DENIED:
-      return "File access denied";
+      return kFileAccessDeniedWords;
     default:
       return {};
   }
@@ -33,9 +33,7 @@ std::string_view ProgramName(std::span<char> buffer) {
     const std::size_t slash = name.find_last_of("\\/");
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   }
-  const std::size_t size = std::min(name.size(), buffer.size());
-  std::copy_n(name.data(), size, buffer.data());
-  return {buffer.data(), size};
+  return CopyProgramName(name, buffer);
 }
 
 std::uint32_t CodeOffset(const void* code) {
