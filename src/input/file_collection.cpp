@@ -53,6 +53,37 @@ std::size_t FirstDifference(const char* a, const char* b, std::size_t count) {
   return i;
 }
 
+// An entry with the first eight bytes of its name upper-cased, the first
+// in the highest byte and a short name padded with zeros, which no name
+// holds: entries whose keys differ are in the order of their keys, so the
+// sort compares names only where those bytes are the same.
+struct KeyedEntry {
+  std::uint64_t key;
+  DirectoryEntry entry;
+};
+
+std::uint64_t SortKeyOf(std::string_view name) {
+  std::uint64_t key = 0;
+  const std::size_t size = std::min(name.size(), sizeof key);
+  for (std::size_t i = 0; i < size; ++i) {
+    key |= std::uint64_t{UpperAscii(name[i])} << (8 * (sizeof key - 1 - i));
+  }
+  return key;
+}
+
+// SortEntries with a buffer the caller keeps from one directory to the next.
+void SortEntriesWith(DirectoryListing& listing, std::vector<KeyedEntry>& keyed) {
+  keyed.clear();
+  for (const DirectoryEntry& entry : listing.entries) {
+    keyed.push_back({SortKeyOf(listing.NameOf(entry)), entry});
+  }
+  std::sort(keyed.begin(), keyed.end(), [&listing](const KeyedEntry& a, const KeyedEntry& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return NameComesFirst(listing.NameOf(a.entry), listing.NameOf(b.entry));
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) listing.entries[i] = keyed[i].entry;
+}
+
 struct DirectoryIdHash {
   std::size_t operator()(const DirectoryId& id) const {
     return std::hash<std::uint64_t>()(id.index * 0x9E3779B97F4A7C15ULL ^ id.volume);
@@ -149,6 +180,8 @@ class WalkWay {
     return host_path_;
   }
 
+  std::vector<KeyedEntry>& SortBuffer() { return sort_buffer_; }
+
  private:
   void AppendName(std::string_view name) {
     if (host_path_.back() != kHostPathSeparator) host_path_ += kHostPathSeparator;
@@ -157,6 +190,7 @@ class WalkWay {
 
   const SourcePath& top_;
   std::span<const FileKind> kinds_;
+  std::vector<KeyedEntry> sort_buffer_;  // kept from one directory to the next
   std::deque<Frame> frames_;  // frames never move, as listings' names are read across them
   std::size_t depth_ = 0;
   std::string host_path_;               // the last host path written for a directory
@@ -183,7 +217,7 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry, WalkDirec
   std::erase_if(listing.entries, [&listing, kinds](const DirectoryEntry& e) {
     return !IsWalked(listing.NameOf(e), e.kind, kinds);
   });
-  SortEntries(listing);
+  SortEntriesWith(listing, way.SortBuffer());
   const std::size_t depth = way.depth() - 1;
   for (const DirectoryEntry& e : listing.entries) {
     if (e.kind != EntryKind::kFile) continue;
@@ -234,10 +268,8 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 }
 
 void SortEntries(DirectoryListing& listing) {
-  std::sort(listing.entries.begin(), listing.entries.end(),
-            [&listing](const DirectoryEntry& a, const DirectoryEntry& b) {
-              return NameComesFirst(listing.NameOf(a), listing.NameOf(b));
-            });
+  std::vector<KeyedEntry> keyed;
+  SortEntriesWith(listing, keyed);
 }
 
 void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const FileKind> kinds) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +130,32 @@ TEST(NameComesFirstTest, AgreesWithTheDefinitionOnEveryShortName) {
       ASSERT_EQ(NameComesFirst(a, b), ComesFirstByDefinition(a, b)) << a << " " << b;
     }
   }
+}
+
+TEST(SortEntriesTest, AgreesWithTheDefinitionAcrossTheEighthByte) {
+  // Names of six to nine bytes that differ first before, at and after the
+  // eighth byte, in case alone or in more, some a prefix of others.
+  const std::string_view alphabet = "aA_\xe9";
+  std::vector<std::string> names;
+  for (const std::string_view prefix : {"abcdef", "abcdeF", "ABCDEF", "abcde_"}) {
+    names.emplace_back(prefix);
+    for (const char c : alphabet) {
+      names.push_back(std::string(prefix) + c);
+      for (const char d : alphabet) {
+        names.push_back(std::string(prefix) + c + d);
+        for (const char e : alphabet) names.push_back(std::string(prefix) + c + d + e);
+      }
+    }
+  }
+  DirectoryListing listing;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    listing.Add(*name, EntryKind::kFile);
+  }
+  SortEntries(listing);
+  std::sort(names.begin(), names.end(), ComesFirstByDefinition);
+  std::vector<std::string> sorted;
+  for (const DirectoryEntry& entry : listing.entries) sorted.emplace_back(listing.NameOf(entry));
+  EXPECT_EQ(sorted, names);
 }
 
 TEST(CollectFilesTest, FilesFirstThenEachSubtreeInOrder) {
