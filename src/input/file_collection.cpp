@@ -56,10 +56,13 @@ std::size_t FirstDifference(const char* a, const char* b, std::size_t count) {
 // An entry with the first eight bytes of its name upper-cased, the first
 // in the highest byte and a short name padded with zeros, which no name
 // holds: entries whose keys differ are in the order of their keys, so the
-// sort compares names only where those bytes are the same.
+// sort compares names only where those bytes are the same. A file's entry
+// also says the first of the walk's kinds it is of, so that its name is
+// matched against no pattern twice.
 struct KeyedEntry {
   std::uint64_t key;
   DirectoryEntry entry;
+  std::uint32_t first_kind = 0;
 };
 
 std::uint64_t SortKeyOf(std::string_view name) {
@@ -71,17 +74,11 @@ std::uint64_t SortKeyOf(std::string_view name) {
   return key;
 }
 
-// SortEntries with a buffer the caller keeps from one directory to the next.
-void SortEntriesWith(DirectoryListing& listing, std::vector<KeyedEntry>& keyed) {
-  keyed.clear();
-  for (const DirectoryEntry& entry : listing.entries) {
-    keyed.push_back({SortKeyOf(listing.NameOf(entry)), entry});
-  }
+void SortKeyed(const DirectoryListing& listing, std::vector<KeyedEntry>& keyed) {
   std::sort(keyed.begin(), keyed.end(), [&listing](const KeyedEntry& a, const KeyedEntry& b) {
     if (a.key != b.key) return a.key < b.key;
     return NameComesFirst(listing.NameOf(a.entry), listing.NameOf(b.entry));
   });
-  for (std::size_t i = 0; i < keyed.size(); ++i) listing.entries[i] = keyed[i].entry;
 }
 
 struct DirectoryIdHash {
@@ -90,14 +87,12 @@ struct DirectoryIdHash {
   }
 };
 
-// Whether the walk uses the entry at all: a directory it enters, or a file
-// of one of kinds.
-bool IsWalked(std::string_view name, EntryKind kind, std::span<const FileKind> kinds) {
-  if (kind == EntryKind::kDirectory) return name[0] != '.';
-  if (kind != EntryKind::kFile) return false;
-  return std::any_of(kinds.begin(), kinds.end(), [name](const FileKind& file_kind) {
-    return MatchesPattern(name, file_kind.pattern);
-  });
+// The first of kinds the file name is of, or kinds.size() when it is of
+// none.
+std::size_t FirstKindOf(std::string_view name, std::span<const FileKind> kinds) {
+  std::size_t kind = 0;
+  while (kind < kinds.size() && !MatchesPattern(name, kinds[kind].pattern)) ++kind;
+  return kind;
 }
 
 // A directory on the walk's way down: it stays while its subdirectories'
@@ -214,22 +209,36 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry, WalkDirec
   }
   // Only what the walk uses is sorted: on the Linux tree a fifth of the
   // entries are other files. The order of the rest is the same.
-  std::erase_if(listing.entries, [&listing, kinds](const DirectoryEntry& e) {
-    return !IsWalked(listing.NameOf(e), e.kind, kinds);
-  });
-  SortEntriesWith(listing, way.SortBuffer());
-  const std::size_t depth = way.depth() - 1;
+  std::vector<KeyedEntry>& keyed = way.SortBuffer();
+  keyed.clear();
   for (const DirectoryEntry& e : listing.entries) {
-    if (e.kind != EntryKind::kFile) continue;
     const std::string_view name = listing.NameOf(e);
-    for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+    std::size_t kind = 0;
+    if (e.kind == EntryKind::kFile) {
+      kind = FirstKindOf(name, kinds);
+      if (kind == kinds.size()) continue;
+    } else if (e.kind != EntryKind::kDirectory || name[0] == '.') {
+      continue;
+    }
+    keyed.push_back({SortKeyOf(name), e, static_cast<std::uint32_t>(kind)});
+  }
+  SortKeyed(listing, keyed);
+  // The files go to their lists; the subdirectories stay, in walk order.
+  const std::size_t depth = way.depth() - 1;
+  listing.entries.clear();
+  for (const KeyedEntry& k : keyed) {
+    if (k.entry.kind == EntryKind::kDirectory) {
+      listing.entries.push_back(k.entry);
+      continue;
+    }
+    const std::string_view name = listing.NameOf(k.entry);
+    kinds[k.first_kind].list->AddFile(way.InList(k.first_kind, depth), name);
+    for (std::size_t kind = k.first_kind + 1; kind < kinds.size(); ++kind) {
       if (MatchesPattern(name, kinds[kind].pattern)) {
         kinds[kind].list->AddFile(way.InList(kind, depth), name);
       }
     }
   }
-  std::erase_if(listing.entries,
-                [](const DirectoryEntry& e) { return e.kind != EntryKind::kDirectory; });
   if (listing.entries.empty()) {
     way.Pop();
     return;
@@ -269,7 +278,11 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 
 void SortEntries(DirectoryListing& listing) {
   std::vector<KeyedEntry> keyed;
-  SortEntriesWith(listing, keyed);
+  for (const DirectoryEntry& entry : listing.entries) {
+    keyed.push_back({SortKeyOf(listing.NameOf(entry)), entry});
+  }
+  SortKeyed(listing, keyed);
+  for (std::size_t i = 0; i < keyed.size(); ++i) listing.entries[i] = keyed[i].entry;
 }
 
 void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const FileKind> kinds) {

@@ -201,6 +201,22 @@ TEST(CollectFilesTest, OneWalkFillsEachKindsListAsItsOwnWalkWould) {
   EXPECT_EQ(PathsOf(c_files), Collect(tree, "*.c"));
 }
 
+TEST(CollectFilesTest, AFileOfSeveralKindsGoesToEachOfTheirLists) {
+  TempTree tree;
+  WriteOrderTree(tree);
+  tree.WriteFile("sub/run.sh", "");
+  HostFiles host;
+  FileList headers;
+  FileList c_files;
+  FileList ending_in_h;  // the headers and run.sh
+  const FileKind kinds[] = {{"*.h", &headers}, {"*.c", &c_files}, {"*h", &ending_in_h}};
+  CollectFiles(host, {"..\\Source", tree.source()}, kinds);
+  EXPECT_EQ(PathsOf(headers), Collect(tree, "*.h"));
+  EXPECT_EQ(PathsOf(c_files), Collect(tree, "*.c"));
+  EXPECT_EQ(PathsOf(ending_in_h), Collect(tree, "*h"));
+  EXPECT_GT(ending_in_h.size(), headers.size());
+}
+
 #ifndef _WIN32
 // Symbolic links, FIFOs, sockets, permissions and file names holding "\" or
 // control bytes are POSIX matters; Windows has none of them in this form.
