@@ -26,9 +26,9 @@ void WriteTokenRow(ReportStream& report, const SourceLine& line, LineRange name,
   WriteMarkColumns(report, marks);
 }
 
-// The bytes every kind name begins with ("T_"). Of the lines whose braces
-// pass, few hold them, and one search for them spares those lines the
-// search for each kind name.
+// The bytes every kind name begins with ("T_"). Of the lines that hold
+// "{", few hold them, and one search for them spares the others the
+// searches for the braces and for each kind name.
 constexpr std::string_view KindNamePrefix() {
   std::string_view prefix;
   bool first = true;
@@ -53,11 +53,14 @@ static_assert(!kKindNamePrefix.empty(), "the line reader looks for no empty text
 }  // namespace
 
 bool IsTokenLine(const SourceLine& line) {
+  // The rarest condition first: of the lines the scan hands over, all of
+  // which hold "{", few hold the kind names' prefix, and one search for it
+  // spares the others those for the braces.
+  if (!line.Holds(kKindNamePrefix)) return false;
   const std::uint64_t open = line.Find("{");
   if (open == kNotInLine) return false;
   const std::uint64_t close = line.Find("}");
   if (close == kNotInLine || close < open) return false;
-  if (!line.Holds(kKindNamePrefix)) return false;
   return HoldsKindName(line);
 }
 
