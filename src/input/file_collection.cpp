@@ -65,12 +65,26 @@ struct KeyedEntry {
   std::uint32_t first_kind = 0;
 };
 
+// The eight bytes upper-cased at once: a byte gets 0x20 off where it is
+// below 0x80, at least 'a' and at most 'z'.
+std::uint64_t UpperAsciiBytes(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x80 * kOnes;
+  const std::uint64_t low7 = bytes & ~kHigh;
+  const std::uint64_t from_a = low7 + (0x80 - 'a') * kOnes;      // high bit: at least 'a'
+  const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit: above 'z'
+  const std::uint64_t lower = from_a & ~past_z & ~bytes & kHigh;
+  return bytes - (lower >> 2);
+}
+
 std::uint64_t SortKeyOf(std::string_view name) {
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, name.data(), std::min(name.size(), sizeof bytes));
+  bytes = UpperAsciiBytes(bytes);
+  if constexpr (std::endian::native == std::endian::big) return bytes;
+  // The first byte to the top (compilers make one byte swap of it).
   std::uint64_t key = 0;
-  const std::size_t size = std::min(name.size(), sizeof key);
-  for (std::size_t i = 0; i < size; ++i) {
-    key |= std::uint64_t{UpperAscii(name[i])} << (8 * (sizeof key - 1 - i));
-  }
+  for (std::size_t i = 0; i < sizeof bytes; ++i) key |= ((bytes >> (8 * i)) & 0xff) << (56 - 8 * i);
   return key;
 }
 

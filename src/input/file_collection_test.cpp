@@ -134,8 +134,10 @@ TEST(NameComesFirstTest, AgreesWithTheDefinitionOnEveryShortName) {
 
 TEST(SortEntriesTest, AgreesWithTheDefinitionAcrossTheEighthByte) {
   // Names of six to nine bytes that differ first before, at and after the
-  // eighth byte, in case alone or in more, some a prefix of others.
-  const std::string_view alphabet = "aA_\xe9";
+  // eighth byte, in case alone or in more, some a prefix of others; the
+  // bytes next to the letters, and above 0x7F those whose low bits are a
+  // letter's.
+  const std::string_view alphabet = "aAzZ`{_\xd0\xe1\xfa";
   std::vector<std::string> names;
   for (const std::string_view prefix : {"abcdef", "abcdeF", "ABCDEF", "abcde_"}) {
     names.emplace_back(prefix);
