@@ -64,9 +64,12 @@ bool IsTokenLine(const SourceLine& line) {
   return HoldsKindName(line);
 }
 
-void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view path,
-                      const SourceLine& line) {
-  if (!IsTokenLine(line)) return;
+namespace {
+
+// The row of a token line. Apart from the test, so that the many lines the
+// test turns away cost no more than it does.
+void WriteTokenLine(ScanState& state, TTokenTable& table, std::string_view path,
+                    const SourceLine& line) {
   const std::optional<LineRange> name = CutQuoted(line);
   // The token is taken before anything of its row is written: a name too
   // long to hold ends the run with no part of its row in the report.
@@ -80,13 +83,20 @@ void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view pat
   table.push_back(std::move(token));
 }
 
+}  // namespace
+
+void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view path,
+                      const SourceLine& line) {
+  if (IsTokenLine(line)) WriteTokenLine(state, table, path, line);
+}
+
 LineHandler HeaderLineHandler(TTokenTable& table) {
   LineHandler handler;
   handler.required_text = kTokenLineRequiredText;
   handler.texts = {"{", "}", "\"", kKindNamePrefix};
   AppendKindNames(handler.texts);
   handler.handle = [&table](ScanState& state, std::string_view path, const SourceLine& line) {
-    HandleHeaderLine(state, table, path, line);
+    if (IsTokenLine(line)) WriteTokenLine(state, table, path, line);
   };
   return handler;
 }
