@@ -42,13 +42,13 @@ std::string_view FileList::Keep(std::string_view name) {
 }
 
 std::size_t FileList::AddRoot(std::string_view report_path, std::string_view host_path) {
-  directories_.push_back({kNoParent, 0, Keep(report_path), Keep(host_path)});
+  directories_.Append({kNoParent, 0, Keep(report_path), Keep(host_path)});
   return directories_.size() - 1;
 }
 
 std::size_t FileList::AddDirectory(std::size_t parent, std::string_view name) {
   const std::string_view kept = Keep(name);
-  directories_.push_back({parent, directories_[parent].depth + 1, kept, kept});
+  directories_.Append({parent, directories_[parent].depth + 1, kept, kept});
   return directories_.size() - 1;
 }
 
@@ -57,8 +57,8 @@ void FileList::AddFile(std::size_t directory, std::string_view name) {
   // than any host has.
   if (directory > UINT32_MAX || name.size() > UINT32_MAX) throw std::bad_alloc();
   const std::string_view kept = Keep(name);
-  files_.push_back({kept.data(), static_cast<std::uint32_t>(kept.size()),
-                    static_cast<std::uint32_t>(directory)});
+  files_.Append({kept.data(), static_cast<std::uint32_t>(kept.size()),
+                 static_cast<std::uint32_t>(directory)});
 }
 
 void FileList::Append(std::string_view report_path, std::string_view host_path) {

@@ -48,7 +48,7 @@ class BlockSequence {
   const T& operator[](std::size_t index) const {
     return blocks_[index / kBlockEntries][index % kBlockEntries];
   }
-  void push_back(const T& entry) {
+  void Append(const T& entry) {
     if (size_ % kBlockEntries == 0) {
       // Not cleared: a page of a block is touched once entries reach it.
       blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockEntries));
