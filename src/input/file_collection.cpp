@@ -53,20 +53,60 @@ std::size_t FirstDifference(const char* a, const char* b, std::size_t count) {
   return i;
 }
 
+// An entry with the first eight bytes of its name upper-cased, the first
+// in the highest byte and a short name padded with zeros, which no name
+// holds: entries whose keys differ are in the order of their keys, so the
+// sort compares names only where those bytes are the same. A file's entry
+// also says the first of the walk's kinds it is of, so that its name is
+// matched against no pattern twice.
+struct KeyedEntry {
+  std::uint64_t key;
+  DirectoryEntry entry;
+  std::uint32_t first_kind = 0;
+};
+
+// The eight bytes upper-cased at once: a byte gets 0x20 off where it is
+// below 0x80, at least 'a' and at most 'z'.
+std::uint64_t UpperAsciiBytes(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x80 * kOnes;
+  const std::uint64_t low7 = bytes & ~kHigh;
+  const std::uint64_t from_a = low7 + (0x80 - 'a') * kOnes;      // high bit: at least 'a'
+  const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit: above 'z'
+  const std::uint64_t lower = from_a & ~past_z & ~bytes & kHigh;
+  return bytes - (lower >> 2);
+}
+
+std::uint64_t SortKeyOf(std::string_view name) {
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, name.data(), std::min(name.size(), sizeof bytes));
+  bytes = UpperAsciiBytes(bytes);
+  if constexpr (std::endian::native == std::endian::big) return bytes;
+  // The first byte to the top (compilers make one byte swap of it).
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < sizeof bytes; ++i) key |= ((bytes >> (8 * i)) & 0xff) << (56 - 8 * i);
+  return key;
+}
+
+void SortKeyed(const DirectoryListing& listing, std::vector<KeyedEntry>& keyed) {
+  std::sort(keyed.begin(), keyed.end(), [&listing](const KeyedEntry& a, const KeyedEntry& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return NameComesFirst(listing.NameOf(a.entry), listing.NameOf(b.entry));
+  });
+}
+
 struct DirectoryIdHash {
   std::size_t operator()(const DirectoryId& id) const {
     return std::hash<std::uint64_t>()(id.index * 0x9E3779B97F4A7C15ULL ^ id.volume);
   }
 };
 
-// Whether the walk uses the entry at all: a directory it enters, or a file
-// of one of kinds.
-bool IsWalked(std::string_view name, EntryKind kind, std::span<const FileKind> kinds) {
-  if (kind == EntryKind::kDirectory) return name[0] != '.';
-  if (kind != EntryKind::kFile) return false;
-  return std::any_of(kinds.begin(), kinds.end(), [name](const FileKind& file_kind) {
-    return MatchesPattern(name, file_kind.pattern);
-  });
+// The first of kinds the file name is of, or kinds.size() when it is of
+// none.
+std::size_t FirstKindOf(std::string_view name, std::span<const FileKind> kinds) {
+  std::size_t kind = 0;
+  while (kind < kinds.size() && !MatchesPattern(name, kinds[kind].pattern)) ++kind;
+  return kind;
 }
 
 // A directory on the walk's way down: it stays while its subdirectories'
@@ -149,6 +189,8 @@ class WalkWay {
     return host_path_;
   }
 
+  std::vector<KeyedEntry>& SortBuffer() { return sort_buffer_; }
+
  private:
   void AppendName(std::string_view name) {
     if (host_path_.back() != kHostPathSeparator) host_path_ += kHostPathSeparator;
@@ -157,6 +199,7 @@ class WalkWay {
 
   const SourcePath& top_;
   std::span<const FileKind> kinds_;
+  std::vector<KeyedEntry> sort_buffer_;  // kept from one directory to the next
   std::deque<Frame> frames_;  // frames never move, as listings' names are read across them
   std::size_t depth_ = 0;
   std::string host_path_;               // the last host path written for a directory
@@ -180,22 +223,36 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry, WalkDirec
   }
   // Only what the walk uses is sorted: on the Linux tree a fifth of the
   // entries are other files. The order of the rest is the same.
-  std::erase_if(listing.entries, [&listing, kinds](const DirectoryEntry& e) {
-    return !IsWalked(listing.NameOf(e), e.kind, kinds);
-  });
-  SortEntries(listing);
-  const std::size_t depth = way.depth() - 1;
+  std::vector<KeyedEntry>& keyed = way.SortBuffer();
+  keyed.clear();
   for (const DirectoryEntry& e : listing.entries) {
-    if (e.kind != EntryKind::kFile) continue;
     const std::string_view name = listing.NameOf(e);
-    for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+    std::size_t kind = 0;
+    if (e.kind == EntryKind::kFile) {
+      kind = FirstKindOf(name, kinds);
+      if (kind == kinds.size()) continue;
+    } else if (e.kind != EntryKind::kDirectory || name[0] == '.') {
+      continue;
+    }
+    keyed.push_back({SortKeyOf(name), e, static_cast<std::uint32_t>(kind)});
+  }
+  SortKeyed(listing, keyed);
+  // The files go to their lists; the subdirectories stay, in walk order.
+  const std::size_t depth = way.depth() - 1;
+  listing.entries.clear();
+  for (const KeyedEntry& k : keyed) {
+    if (k.entry.kind == EntryKind::kDirectory) {
+      listing.entries.push_back(k.entry);
+      continue;
+    }
+    const std::string_view name = listing.NameOf(k.entry);
+    kinds[k.first_kind].list->AddFile(way.InList(k.first_kind, depth), name);
+    for (std::size_t kind = k.first_kind + 1; kind < kinds.size(); ++kind) {
       if (MatchesPattern(name, kinds[kind].pattern)) {
         kinds[kind].list->AddFile(way.InList(kind, depth), name);
       }
     }
   }
-  std::erase_if(listing.entries,
-                [](const DirectoryEntry& e) { return e.kind != EntryKind::kDirectory; });
   if (listing.entries.empty()) {
     way.Pop();
     return;
@@ -234,10 +291,12 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
 }
 
 void SortEntries(DirectoryListing& listing) {
-  std::sort(listing.entries.begin(), listing.entries.end(),
-            [&listing](const DirectoryEntry& a, const DirectoryEntry& b) {
-              return NameComesFirst(listing.NameOf(a), listing.NameOf(b));
-            });
+  std::vector<KeyedEntry> keyed;
+  for (const DirectoryEntry& entry : listing.entries) {
+    keyed.push_back({SortKeyOf(listing.NameOf(entry)), entry});
+  }
+  SortKeyed(listing, keyed);
+  for (std::size_t i = 0; i < keyed.size(); ++i) listing.entries[i] = keyed[i].entry;
 }
 
 void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const FileKind> kinds) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +132,34 @@ TEST(NameComesFirstTest, AgreesWithTheDefinitionOnEveryShortName) {
   }
 }
 
+TEST(SortEntriesTest, AgreesWithTheDefinitionAcrossTheEighthByte) {
+  // Names of six to nine bytes that differ first before, at and after the
+  // eighth byte, in case alone or in more, some a prefix of others; the
+  // bytes next to the letters, and above 0x7F those whose low bits are a
+  // letter's.
+  const std::string_view alphabet = "aAzZ`{_\xd0\xe1\xfa";
+  std::vector<std::string> names;
+  for (const std::string_view prefix : {"abcdef", "abcdeF", "ABCDEF", "abcde_"}) {
+    names.emplace_back(prefix);
+    for (const char c : alphabet) {
+      names.push_back(std::string(prefix) + c);
+      for (const char d : alphabet) {
+        names.push_back(std::string(prefix) + c + d);
+        for (const char e : alphabet) names.push_back(std::string(prefix) + c + d + e);
+      }
+    }
+  }
+  DirectoryListing listing;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    listing.Add(*name, EntryKind::kFile);
+  }
+  SortEntries(listing);
+  std::sort(names.begin(), names.end(), ComesFirstByDefinition);
+  std::vector<std::string> sorted;
+  for (const DirectoryEntry& entry : listing.entries) sorted.emplace_back(listing.NameOf(entry));
+  EXPECT_EQ(sorted, names);
+}
+
 TEST(CollectFilesTest, FilesFirstThenEachSubtreeInOrder) {
   TempTree tree;
   WriteOrderTree(tree);
@@ -172,6 +201,22 @@ TEST(CollectFilesTest, OneWalkFillsEachKindsListAsItsOwnWalkWould) {
   CollectFiles(host, {"..\\Source", tree.source()}, kinds);
   EXPECT_EQ(PathsOf(headers), Collect(tree, "*.h"));
   EXPECT_EQ(PathsOf(c_files), Collect(tree, "*.c"));
+}
+
+TEST(CollectFilesTest, AFileOfSeveralKindsGoesToEachOfTheirLists) {
+  TempTree tree;
+  WriteOrderTree(tree);
+  tree.WriteFile("sub/run.sh", "");
+  HostFiles host;
+  FileList headers;
+  FileList c_files;
+  FileList ending_in_h;  // the headers and run.sh
+  const FileKind kinds[] = {{"*.h", &headers}, {"*.c", &c_files}, {"*h", &ending_in_h}};
+  CollectFiles(host, {"..\\Source", tree.source()}, kinds);
+  EXPECT_EQ(PathsOf(headers), Collect(tree, "*.h"));
+  EXPECT_EQ(PathsOf(c_files), Collect(tree, "*.c"));
+  EXPECT_EQ(PathsOf(ending_in_h), Collect(tree, "*h"));
+  EXPECT_GT(ending_in_h.size(), headers.size());
 }
 
 #ifndef _WIN32

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/directory_search.h"
 
@@ -27,7 +28,9 @@ void Join(std::string& path, char separator, std::string_view name) {
 std::string_view FileList::Keep(std::string_view name) {
   if (name.size() > block_left_) {
     const std::size_t size = std::max(kNameBlockSize, name.size());
-    blocks_.push_back(std::make_unique<char[]>(size));
+    // Not cleared first: each byte is written before it is read, so a page
+    // of a block is touched only once names reach it.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     next_ = blocks_.back().get();
     block_left_ = size;
   }
@@ -39,22 +42,27 @@ std::string_view FileList::Keep(std::string_view name) {
 }
 
 std::size_t FileList::AddRoot(std::string_view report_path, std::string_view host_path) {
-  directories_.push_back({kNoParent, 0, Keep(report_path), Keep(host_path)});
+  directories_.Append({kNoParent, 0, Keep(report_path), Keep(host_path)});
   return directories_.size() - 1;
 }
 
 std::size_t FileList::AddDirectory(std::size_t parent, std::string_view name) {
   const std::string_view kept = Keep(name);
-  directories_.push_back({parent, directories_[parent].depth + 1, kept, kept});
+  directories_.Append({parent, directories_[parent].depth + 1, kept, kept});
   return directories_.size() - 1;
 }
 
 void FileList::AddFile(std::size_t directory, std::string_view name) {
-  files_.push_back({directory, Keep(name)});
+  // A list of 2^32 directories, or a name as long, would take more memory
+  // than any host has.
+  if (directory > UINT32_MAX || name.size() > UINT32_MAX) throw std::bad_alloc();
+  const std::string_view kept = Keep(name);
+  files_.Append({kept.data(), static_cast<std::uint32_t>(kept.size()),
+                 static_cast<std::uint32_t>(directory)});
 }
 
 void FileList::Append(std::string_view report_path, std::string_view host_path) {
-  files_.push_back({AddRoot(report_path, host_path), {}});
+  AddFile(AddRoot(report_path, host_path), {});
 }
 
 void FileList::WriteDirectoryPath(std::size_t directory, PathKind kind, BuiltPath* built) const {
@@ -92,7 +100,9 @@ std::string_view FileList::WritePath(std::size_t index, PathKind kind, BuiltPath
   }
   // The last file's name goes; the directory's path before it stays.
   built->path.resize(built->levels.back().end);
-  if (!file.name.empty()) Join(built->path, SeparatorOf(kind), file.name);
+  if (file.name_size != 0) {
+    Join(built->path, SeparatorOf(kind), std::string_view(file.name, file.name_size));
+  }
   return built->path;
 }
 

@@ -36,6 +36,33 @@ struct BuiltPath {
 // once (its directory and name), the names in blocks that never move, so a
 // list costs what its names do, however deep the tree: whole paths are
 // written only when a file is opened and when its path is reported.
+// A sequence that grows in blocks of a fixed number of entries, which never
+// move: an array that grew by copying itself into ones twice as large would
+// touch each page of its entries about twice, the copies left behind being
+// fresh memory each time.
+template <typename T>
+class BlockSequence {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const T& operator[](std::size_t index) const {
+    return blocks_[index / kBlockEntries][index % kBlockEntries];
+  }
+  void Append(const T& entry) {
+    if (size_ % kBlockEntries == 0) {
+      // Not cleared: a page of a block is touched once entries reach it.
+      blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockEntries));
+    }
+    blocks_.back()[size_ % kBlockEntries] = entry;
+    ++size_;
+  }
+
+ private:
+  static constexpr std::size_t kBlockEntries = 2048;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
 class FileList {
  public:
   // Adds a top directory whose paths are given whole, and returns its index.
@@ -70,16 +97,20 @@ class FileList {
     std::string_view name;       // the whole report path for a top directory
     std::string_view host_name;  // the same name, or a top directory's host path
   };
+  // Sixteen bytes on a 64-bit host, as a tree holds many more files than
+  // a list's pages would spare room for: no directory index or name comes
+  // near 32 bits.
   struct File {
-    std::size_t directory;
-    std::string_view name;  // empty: the file is the directory's paths themselves
+    const char* name;
+    std::uint32_t name_size;  // 0: the file is the directory's paths themselves
+    std::uint32_t directory;
   };
 
   std::string_view Keep(std::string_view name);
   void WriteDirectoryPath(std::size_t directory, PathKind kind, BuiltPath* built) const;
 
-  std::vector<Directory> directories_;
-  std::vector<File> files_;
+  BlockSequence<Directory> directories_;
+  BlockSequence<File> files_;
   std::vector<std::unique_ptr<char[]>> blocks_;  // where the names are kept
   char* next_ = nullptr;                         // the last block's first free byte
   std::size_t block_left_ = 0;                   // and how many are free

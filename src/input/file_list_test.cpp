@@ -31,6 +31,30 @@ std::vector<std::string> WrittenInOrder(const FileList& list, PathKind kind) {
   return paths;
 }
 
+TEST(FileListTest, KeepsEveryEntryOfAListOfManyBlocks) {
+  // More files and directories than one block of entries holds, each file
+  // in a directory of its own or beside others, each name of its own.
+  FileList list;
+  const std::size_t root = list.AddRoot("..\\Source", Host("../Source"));
+  std::vector<std::string> expected;
+  std::size_t directory = root;
+  std::string directory_path = "..\\Source";
+  for (int i = 0; i < 5000; ++i) {
+    if (i % 3 == 0) {
+      directory = list.AddDirectory(root, "d" + std::to_string(i));
+      directory_path = "..\\Source\\d" + std::to_string(i);
+    }
+    const std::string name = "f" + std::to_string(i) + ".h";
+    list.AddFile(directory, name);
+    expected.push_back(directory_path + "\\" + name);
+  }
+  ASSERT_EQ(list.size(), expected.size());
+  EXPECT_EQ(WrittenInOrder(list, PathKind::kReport), expected);
+  for (const std::size_t i : {0, 2047, 2048, 4095, 4096, 4999}) {
+    EXPECT_EQ(list.ReportPath(i), expected[i]);
+  }
+}
+
 TEST(FileListTest, WritesEachFilesPathsFromItsDirectories) {
   FileList list;
   const std::size_t root = list.AddRoot("..\\Source", Host("../Source"));

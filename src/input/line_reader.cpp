@@ -17,9 +17,7 @@ LineReader::LineReader(SourceFile& file, std::span<char> buffer,
       end_(buffer.data()),
       texts_(texts),
       long_lines_(long_lines),
-      searches_(searches) {
-  for (const std::string_view text : texts) longest_text_ = std::max(longest_text_, text.size());
-}
+      searches_(searches) {}
 
 bool LineReader::Refill() {
   block_offset_ += static_cast<std::uint64_t>(end_ - buffer_.data());
@@ -145,7 +143,9 @@ bool LineReader::SearchOn(std::string_view text, const char* start, SourceLine* 
 }
 
 char* LineReader::SpareBlock() {
-  if (spare_ == nullptr) spare_ = std::make_unique<char[]>(buffer_.size());
+  // Not cleared: only the bytes read again into it are touched, often a
+  // few pages of it.
+  if (spare_ == nullptr) spare_ = std::make_unique_for_overwrite<char[]>(buffer_.size());
   return spare_.get();
 }
 
@@ -167,6 +167,9 @@ SourceLine LineReader::ScanKnownLine(std::uint64_t start) {
 }
 
 void LineReader::GatherLine(std::uint64_t start) {
+  // Taken here, not for every file: few lines are scanned so.
+  longest_text_ = 0;
+  for (const std::string_view text : texts_) longest_text_ = std::max(longest_text_, text.size());
   known_start_ = start;
   known_size_ = 0;
   found_.assign(texts_.size(), TextFound{});

@@ -26,9 +26,9 @@ void WriteTokenRow(ReportStream& report, const SourceLine& line, LineRange name,
   WriteMarkColumns(report, marks);
 }
 
-// The bytes every kind name begins with ("T_"). Of the lines whose braces
-// pass, few hold them, and one search for them spares those lines the
-// search for each kind name.
+// The bytes every kind name begins with ("T_"). Of the lines that hold
+// "{", few hold them, and one search for them spares the others the
+// searches for the braces and for each kind name.
 constexpr std::string_view KindNamePrefix() {
   std::string_view prefix;
   bool first = true;
@@ -53,17 +53,23 @@ static_assert(!kKindNamePrefix.empty(), "the line reader looks for no empty text
 }  // namespace
 
 bool IsTokenLine(const SourceLine& line) {
+  // The rarest condition first: of the lines the scan hands over, all of
+  // which hold "{", few hold the kind names' prefix, and one search for it
+  // spares the others those for the braces.
+  if (!line.Holds(kKindNamePrefix)) return false;
   const std::uint64_t open = line.Find("{");
   if (open == kNotInLine) return false;
   const std::uint64_t close = line.Find("}");
   if (close == kNotInLine || close < open) return false;
-  if (!line.Holds(kKindNamePrefix)) return false;
   return HoldsKindName(line);
 }
 
-void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view path,
-                      const SourceLine& line) {
-  if (!IsTokenLine(line)) return;
+namespace {
+
+// The row of a token line. Apart from the test, so that the many lines the
+// test turns away cost no more than it does.
+void WriteTokenLine(ScanState& state, TTokenTable& table, std::string_view path,
+                    const SourceLine& line) {
   const std::optional<LineRange> name = CutQuoted(line);
   // The token is taken before anything of its row is written: a name too
   // long to hold ends the run with no part of its row in the report.
@@ -77,13 +83,20 @@ void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view pat
   table.push_back(std::move(token));
 }
 
+}  // namespace
+
+void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view path,
+                      const SourceLine& line) {
+  if (IsTokenLine(line)) WriteTokenLine(state, table, path, line);
+}
+
 LineHandler HeaderLineHandler(TTokenTable& table) {
   LineHandler handler;
   handler.required_text = kTokenLineRequiredText;
   handler.texts = {"{", "}", "\"", kKindNamePrefix};
   AppendKindNames(handler.texts);
   handler.handle = [&table](ScanState& state, std::string_view path, const SourceLine& line) {
-    HandleHeaderLine(state, table, path, line);
+    if (IsTokenLine(line)) WriteTokenLine(state, table, path, line);
   };
   return handler;
 }

@@ -52,7 +52,11 @@ void ReadAheadWindow::Add(std::string_view path, UniqueFd fd, RegularFile file) 
 
 bool ReadAheadWindow::Take(std::string_view path, UniqueFd* fd, RegularFile* file) {
   if (count_ == 0) return false;
-  if (At(0).path != path) {
+  // The pass names a file and asks for it by the same bytes: a path that
+  // is where the one named was needs no compare.
+  const std::string_view named = At(0).path;
+  const bool same = (named.data() == path.data() && named.size() == path.size()) || named == path;
+  if (!same) {
     while (count_ > 0) PopFront();
     return false;
   }
