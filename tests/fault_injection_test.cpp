@@ -585,16 +585,43 @@ TEST(WalkTraceTest, ThePassHoldsItsDirectoryFromOneDescriptorAboveTheLeast) {
   EXPECT_LT(holds_above, holds_at_least) << "at " << least + 1;
 }
 
+// The files a traced run announced, the fault layer answering every sample
+// read as the page cache would with the whole tree in memory or on disk.
+std::string AnnouncedWithTheTree(const TempTree& tree, const std::string& residence) {
+  const std::string trace = tree.top() + "/trace.txt";
+  const ProcessResult result =
+      RunFaulty(tree, StdoutTarget::kPipe,
+                {"TOKENSURVEY_FAULT_TRACE=" + trace, "TOKENSURVEY_FAULT_RESIDENCE=" + residence});
+  EXPECT_EQ(result.exit_status, 0) << residence << ": " << result.errors;
+  return Announced(ParseTrace(ReadWholeFile(trace)));
+}
+
+// What the page cache holds of a tree just written is up to the rest of the
+// machine (memory pressure, another process dropping caches), so the sample
+// read's answer comes from the fault layer here, and only the tool's own
+// decision is tested.
 TEST_F(FaultInjectionTest, FilesAreAnnouncedOnlyWhenTheTreeIsNotInMemory) {
   // Announcing a file that is in memory already costs time for nothing; a
   // tree that has to come from disk is announced as it is opened ahead.
-  const std::string cannot_tell = WhyHostCannotTellWhatIsInMemory(tree_);
-  if (!cannot_tell.empty()) {
+  if (const std::string cannot_tell = WhyHostCannotTellWhatIsInMemory(tree_);
+      !cannot_tell.empty()) {
     EXPECT_NE(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "");
     GTEST_SKIP() << "this host cannot tell what is in memory (" << cannot_tell
                  << "): every file opened ahead is announced";
   }
-  EXPECT_EQ(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "") << "in memory";
+  EXPECT_EQ(AnnouncedWithTheTree(tree_, "memory"), "") << "in memory";
+  EXPECT_NE(AnnouncedWithTheTree(tree_, "disk"), "") << "on disk";
+}
+
+// The host's own answer: a tree put out of memory, and seen to be out, is
+// found on disk by the tool's sample read. Nothing reads the tree between
+// the eviction and the run but the tool, so this does not hang on the load.
+TEST_F(FaultInjectionTest, ATreePutOutOfMemoryIsAnnounced) {
+  if (const std::string cannot_tell = WhyHostCannotTellWhatIsInMemory(tree_);
+      !cannot_tell.empty()) {
+    GTEST_SKIP() << "this host cannot tell what is in memory (" << cannot_tell
+                 << "): every file opened ahead is announced";
+  }
   const std::string not_evicted = EvictTree(tree_);
   if (!not_evicted.empty()) GTEST_SKIP() << "the tree cannot be put out of memory: " << not_evicted;
   EXPECT_NE(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "") << "out of memory";
