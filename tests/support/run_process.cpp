@@ -160,7 +160,13 @@ ProcessResult RunProcess(const std::string& executable, const ProcessOptions& op
   if (!options.tee_path.empty() && tee_fd < 0) throw std::runtime_error("tee file");
   int errors_pipe[2];
   if (pipe2(errors_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const pid_t child = fork();
+  // A busy host may refuse a new process for a moment; only its start is
+  // tried again, never the run.
+  pid_t child = fork();
+  for (int tries = 0; child < 0 && errno == EAGAIN && tries < 50; ++tries) {
+    usleep(100 * 1000);
+    child = fork();
+  }
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) StartChild(executable, options, capture.write_end, errors_pipe[1]);
   close(capture.write_end);
