@@ -97,7 +97,7 @@ finish_run() {
   local status=$? waited i
   trap - EXIT
   stop_wine
-  for ((waited = 0; waited < 10; waited++)); do
+  for ((waited = 0; waited < 60; waited++)); do
     find_processes_left
     ((${#left_pids[@]})) || break
     sleep 1
