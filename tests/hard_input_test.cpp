@@ -168,7 +168,7 @@ TEST(HardTreeTest, LinkCyclesEnd) {
 }
 
 TEST(HardTreeTest, DirectoriesThatCannotBeListedArePassedOver) {
-  TempTree tree;
+  TempTree tree(TempTree::Reach::kEveryUser);
   tree.WriteFile("locked/x.h", "{ \"LOCKED\", T_CMD }\n");
   tree.WriteFile("searchable/y.h", "{ \"SEARCHABLE\", T_CMD }\n");
   tree.WriteFile("open/z.h", "{ \"OPEN\", T_CMD }\n");
