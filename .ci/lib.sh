@@ -13,8 +13,12 @@ install_missing() {
   done
   if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+    # Another apt on the machine holding its lock, or a fetch the mirror
+    # refused for a moment, is waited for and tried again.
+    local waiting=(-o DPkg::Lock::Timeout=600 -o Acquire::Retries=5)
+    apt-get "${waiting[@]}" update -qq </dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get "${waiting[@]}" install -y -qq --no-install-recommends \
+      "${missing[@]}" </dev/null
   fi
 }
 
