@@ -26,10 +26,12 @@ install_missing() {
   if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
     # An index that fails to download is an error only with --error-on=any;
-    # the lists already there may do when every try fails.
-    retry_download apt-get update -qq --error-on=any </dev/null || true
+    # the lists already there may do when every try fails. Another apt on
+    # the machine holding its lock is waited for.
+    local waiting=(-o DPkg::Lock::Timeout=600 -o Acquire::Retries=5)
+    retry_download apt-get "${waiting[@]}" update -qq --error-on=any </dev/null || true
     retry_download env DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+      apt-get "${waiting[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null
   fi
 }
 
@@ -115,7 +117,7 @@ finish_run() {
   local status=$? waited i
   trap - EXIT
   stop_wine
-  for ((waited = 0; waited < 10; waited++)); do
+  for ((waited = 0; waited < 60; waited++)); do
     find_processes_left
     ((${#left_pids[@]})) || break
     sleep 1

@@ -25,7 +25,7 @@ namespace tokensurvey::testing {
 namespace {
 
 ProcessResult RunTool(const TempTree& tree, ProcessOptions options = {}) {
-  options.timeout_seconds = 60;
+  options.timeout_seconds = 300;
   return RunInTree(TOKENSURVEY_EXE, tree, std::move(options));
 }
 
@@ -254,7 +254,7 @@ TEST_P(RewrittenFileTest, EndsTheRunWithoutAChangedRow) {
   const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
   ProcessOptions options;
-  options.timeout_seconds = 60;
+  options.timeout_seconds = 300;
   options.environment = {"TOKENSURVEY_FAULT_REWRITE=A.h " + std::to_string(c.read) + " " + c.how};
   const ProcessResult result = RunInTree(TOKENSURVEY_FAULTY_EXE, tree, options);
 
@@ -315,7 +315,7 @@ TEST_P(SwappedFileTest, IsPassedOver) {
   const std::string target = GetParam().target[0] == '/' ? std::string(GetParam().target)
                                                          : tree.top() + "/" + GetParam().target;
   ProcessOptions options;
-  options.timeout_seconds = 60;
+  options.timeout_seconds = 300;
   const std::string trace = tree.top() + "/trace";
   options.environment = {"TOKENSURVEY_FAULT_SWAP=b.h " + target,
                          "TOKENSURVEY_FAULT_TRACE=" + trace};
@@ -358,7 +358,7 @@ TEST(BoundedTreeTest, ASocketSwappedInAtALongPathIsPassedOver) {
   const BoundSocket sock(tree.top() + "/socket");
   ASSERT_TRUE(sock.bound());
   ProcessOptions options;
-  options.timeout_seconds = 60;
+  options.timeout_seconds = 300;
   options.environment = {"TOKENSURVEY_FAULT_SWAP=b.h " + tree.top() + "/socket"};
   const ProcessResult result = RunInTree(TOKENSURVEY_FAULTY_EXE, tree, options);
   EXPECT_EQ(result.signal, 0);

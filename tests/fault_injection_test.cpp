@@ -7,10 +7,7 @@
 // and that no descriptor is left open (the layer fails the run otherwise;
 // the asan build adds the leak check for memory).
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/mman.h>
 #include <sys/uio.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -467,51 +464,6 @@ TEST_F(FaultInjectionTest, EachKindOfFailureHasAnAddressOfItsOwn) {
   EXPECT_NE(*io.begin(), *memory.begin());
 }
 
-// Whether the first page of the file at path is in the page cache, found
-// without touching it: a read, even one that must not wait, may start
-// reading the file in.
-bool FirstPageInMemory(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  void* page = mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0);
-  close(fd);
-  if (page == MAP_FAILED) return false;
-  unsigned char resident = 0;
-  const bool known = mincore(page, 1, &resident) == 0;
-  munmap(page, 1);
-  return known && (resident & 1U) != 0;
-}
-
-// Drops the tree's files from the page cache; empty when that took, else
-// why not. It is tried a few times: a page another processor has only just
-// put in may be held back from dropping until the kernel files it.
-std::string EvictTree(const TempTree& tree) {
-  struct statfs file_system {};
-  if (statfs(tree.source().c_str(), &file_system) == 0 && file_system.f_type == TMPFS_MAGIC) {
-    return "the tree is on tmpfs, which keeps every file in memory";
-  }
-  const std::vector<std::string> files = {"a.h", "z.h", "a.c", "sub/b.h", "sub/b.c"};
-  constexpr int kTries = 20;
-  std::string resident;
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    if (attempt > 0) usleep(100 * 1000);
-    for (const std::string& name : files) {
-      const int fd = open((tree.source() + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return "cannot open " + name + ": " + std::strerror(errno);
-      fsync(fd);  // dirty pages cannot be dropped
-      posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-      close(fd);
-    }
-    resident.clear();
-    for (const std::string& name : files) {
-      if (FirstPageInMemory(tree.source() + "/" + name)) resident += " " + name;
-    }
-    if (resident.empty()) return "";
-  }
-  return "after " + std::to_string(kTries) + " tries to drop the tree from memory," + resident +
-         " still there";
-}
-
 // Why the host cannot say that a file's data is in memory without reading
 // it from disk (a read that must not wait); empty when it can. Where it
 // cannot (an older kernel, or an emulator that does not pass the flag on),
@@ -585,19 +537,33 @@ TEST(WalkTraceTest, ThePassHoldsItsDirectoryFromOneDescriptorAboveTheLeast) {
   EXPECT_LT(holds_above, holds_at_least) << "at " << least + 1;
 }
 
+// The files a traced run announced, the fault layer answering every sample
+// read as the page cache would with the whole tree in memory or on disk.
+std::string AnnouncedWithTheTree(const TempTree& tree, const std::string& residence) {
+  const std::string trace = tree.top() + "/trace.txt";
+  const ProcessResult result =
+      RunFaulty(tree, StdoutTarget::kPipe,
+                {"TOKENSURVEY_FAULT_TRACE=" + trace, "TOKENSURVEY_FAULT_RESIDENCE=" + residence});
+  EXPECT_EQ(result.exit_status, 0) << residence << ": " << result.errors;
+  return Announced(ParseTrace(ReadWholeFile(trace)));
+}
+
+// The sample read's answer comes from the fault layer: what the page cache
+// holds of a tree is up to the rest of the machine (memory pressure, another
+// process dropping caches), and even a tree seen to be out of memory can be
+// found in it, since the read that must not wait starts reading the page in
+// itself and a fast disk may finish before the read looks again.
 TEST_F(FaultInjectionTest, FilesAreAnnouncedOnlyWhenTheTreeIsNotInMemory) {
   // Announcing a file that is in memory already costs time for nothing; a
   // tree that has to come from disk is announced as it is opened ahead.
-  const std::string cannot_tell = WhyHostCannotTellWhatIsInMemory(tree_);
-  if (!cannot_tell.empty()) {
+  if (const std::string cannot_tell = WhyHostCannotTellWhatIsInMemory(tree_);
+      !cannot_tell.empty()) {
     EXPECT_NE(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "");
     GTEST_SKIP() << "this host cannot tell what is in memory (" << cannot_tell
                  << "): every file opened ahead is announced";
   }
-  EXPECT_EQ(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "") << "in memory";
-  const std::string not_evicted = EvictTree(tree_);
-  if (!not_evicted.empty()) GTEST_SKIP() << "the tree cannot be put out of memory: " << not_evicted;
-  EXPECT_NE(Announced(TraceRun(tree_, StdoutTarget::kPipe).second), "") << "out of memory";
+  EXPECT_EQ(AnnouncedWithTheTree(tree_, "memory"), "") << "in memory";
+  EXPECT_NE(AnnouncedWithTheTree(tree_, "disk"), "") << "on disk";
 }
 
 }  // namespace

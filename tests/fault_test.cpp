@@ -106,7 +106,7 @@ TEST(FaultTest, AFileThatCannotBeOpenedOrReadEndsTheRunThere) {
   };
   for (const FileFault& fault : faults) {
     if (!have_proc && fault.name.find("read fails") != std::string::npos) continue;
-    TempTree tree;
+    TempTree tree(TempTree::Reach::kEveryUser);
     WriteFilesAroundTheFault(tree);
     tree.OpenToOthers();
     fault.make(tree);

@@ -168,7 +168,7 @@ TEST(HardTreeTest, LinkCyclesEnd) {
 }
 
 TEST(HardTreeTest, DirectoriesThatCannotBeListedArePassedOver) {
-  TempTree tree;
+  TempTree tree(TempTree::Reach::kEveryUser);
   tree.WriteFile("locked/x.h", "{ \"LOCKED\", T_CMD }\n");
   tree.WriteFile("searchable/y.h", "{ \"SEARCHABLE\", T_CMD }\n");
   tree.WriteFile("open/z.h", "{ \"OPEN\", T_CMD }\n");
@@ -200,7 +200,7 @@ TEST(HardTreeTest, FifosSocketsAndDevicesAreLeftOut) {
   ASSERT_TRUE(sock.bound());
 
   ProcessOptions options;
-  options.timeout_seconds = 60;  // a hang fails the test instead of holding it up
+  options.timeout_seconds = 300;  // a hang fails the test instead of holding it up
   const ProcessResult result = RunTool(tree, options);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);
@@ -314,7 +314,7 @@ TEST(HardFileTest, ALineLongerThanAThirtyTwoBitStringCanHoldIsReadToItsKeyword) 
 #if !defined(TOKENSURVEY_SANITIZED) && !defined(TOKENSURVEY_EMULATED)
   options.memory_limit = std::size_t{100} * 1000 * 1024;  // as under ulimit -v 100000
 #endif
-  options.timeout_seconds = 600;
+  options.timeout_seconds = 1200;
   const ProcessResult result = RunTool(tree, options);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 0);

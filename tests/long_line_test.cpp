@@ -166,15 +166,19 @@ TEST(LongLineProcTest, AFileThatCannotBeReadAgainHoldsItsLongLines) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+    // It sleeps far longer than the test takes on the slowest host, and is
+    // killed when the test is done with it.
+    char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("3600"), nullptr};
     char* const environment[] = {const_cast<char*>(variable.c_str()), nullptr};
     execve("/bin/sleep", arguments, environment);
     _exit(127);
   }
   const std::string environ_path = "/proc/" + std::to_string(child) + "/environ";
   // Until the child has made its exec, its environment is the test's own.
+  // On a busy host the exec can take seconds: it is waited for up to two
+  // minutes.
   std::string seen;
-  for (int tries = 0; tries < 500 && seen.find(kLongName) == std::string::npos; ++tries) {
+  for (int tries = 0; tries < 12000 && seen.find(kLongName) == std::string::npos; ++tries) {
     usleep(10000);
     seen.clear();
     const int fd = open(environ_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -184,6 +188,7 @@ TEST(LongLineProcTest, AFileThatCannotBeReadAgainHoldsItsLongLines) {
       seen.append(bytes, static_cast<std::size_t>(n));
     close(fd);
   }
+  EXPECT_NE(seen.find(kLongName), std::string::npos) << "the child's exec was not seen";
   StringChannel out;
   ReportStream report(out);
   ScanState state(report);

@@ -73,13 +73,15 @@ stage_windows() (
   # them, they keep that call's output open after it has ended, and a test
   # whose output never closes never ends. With the server kept running, the
   # services that wineboot starts stay up for every later call.
+  # The time bounds below only keep a Wine that hangs from taking the whole
+  # run: each is wide, since Wine on a busy 2-core host is many times slower.
   timeout -k 5 60 wineserver -p </dev/null >"$windows_build/wineserver.log" 2>&1
   local wine_start=$SECONDS
-  timeout -k 10 300 wineboot -i </dev/null >"$windows_build/wineboot.log" 2>&1
+  timeout -k 10 900 wineboot -i </dev/null >"$windows_build/wineboot.log" 2>&1
   echo "wine prefix ready in $((SECONDS - wine_start)) s"
 
   echo "== unit tests under Wine (ctest --preset windows)"
-  timeout -k 10 600 ctest --preset windows </dev/null
+  timeout -k 10 1800 ctest --preset windows </dev/null
   check_skips windows
 
   echo "== the zip (cpack --preset windows)"
@@ -89,7 +91,7 @@ stage_windows() (
   windows_exe=$(echo "$windows_build"/unzipped/*/tokensurvey.exe)
 
   echo "== the zip's tokensurvey.exe on the sample tree under Wine"
-  (cd -P sample/work && timeout -k 10 120 wine "$windows_exe" </dev/null) |
+  (cd -P sample/work && timeout -k 10 600 wine "$windows_exe" </dev/null) |
     cmp - sample/expected-report.txt
   echo "the Windows sample report matches sample/expected-report.txt"
 
@@ -98,7 +100,7 @@ stage_windows() (
     cmake --preset dev >/dev/null
     cmake --build --preset dev --target tokensurvey >/dev/null
   fi
-  timeout -k 10 600 bash tests/windows/compare_reports.sh build/dev/tokensurvey \
+  timeout -k 10 1800 bash tests/windows/compare_reports.sh build/dev/tokensurvey \
     "$windows_exe" "$windows_build/compare" </dev/null
 
   echo "== the Windows executable and zip built again in another folder"

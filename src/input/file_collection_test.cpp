@@ -237,8 +237,9 @@ TEST(CollectFilesTest, LinksCountAsWhatTheyLeadTo) {
                                       "..\\Source\\self.h", "..\\Source\\dir_link\\r.h"}));
 }
 
-// Collect, which must end within seconds: a walk that goes round a cycle
-// for ever ends the test run at once instead of at the suite's timeout.
+// Collect, which must end within the bound: a walk that goes round a cycle
+// for ever ends the test run well before the suite's timeout. The bound is
+// wide, for a sanitized build under an emulator on a busy machine.
 std::vector<std::string> CollectWithin(const TempTree& tree, std::string_view pattern,
                                        std::chrono::seconds bound) {
   auto walk = std::async(std::launch::async, [&tree, pattern] { return Collect(tree, pattern); });
@@ -258,7 +259,7 @@ TEST(CollectFilesTest, LinkCyclesEnd) {
   tree.MakeLink("a/self", ".");     // to its own directory
   tree.MakeLink("loop1", "loop2");  // two links to each other
   tree.MakeLink("loop2", "loop1");
-  EXPECT_EQ(CollectWithin(tree, "*.h", std::chrono::seconds(20)),
+  EXPECT_EQ(CollectWithin(tree, "*.h", std::chrono::seconds(300)),
             (std::vector<std::string>{"..\\Source\\top.h", "..\\Source\\a\\a.h"}));
 }
 

@@ -38,6 +38,12 @@
 // preadv2, the read that samples whether a file is in memory, as
 // "sample 0 <path>".
 //
+//   TOKENSURVEY_FAULT_RESIDENCE=memory|disk
+// answers that sample for every file as the page cache would if the whole
+// tree were in memory (the byte is read) or on disk (EAGAIN), whatever the
+// kernel holds at the time: what is in memory changes with the rest of the
+// machine's load, and a test of when files are announced must not.
+//
 // At exit, a descriptor left open that was not open at the start is a leak:
 // it is named on standard error and the exit status becomes 70.
 //
@@ -110,6 +116,8 @@ enum class FdKind : char { kUnknown, kFile, kDirectory };
 
 enum class AllocFailure : char { kBadAlloc, kLengthError, kTerminate };
 
+enum class Residence : char { kAsTheKernelSays, kInMemory, kOnDisk };
+
 // Everything lives in fixed storage: operator new is one of the calls being
 // failed, so none of this may use it.
 struct State {
@@ -127,6 +135,7 @@ struct State {
   long rewrite_at = 0;
   bool rewrite_shrinks = false;
   long rereads = 0;
+  Residence residence = Residence::kAsTheKernelSays;
   int trace_fd = -1;
   bool open_at_start[kMaxFds] = {};
   FdKind kinds[kMaxFds] = {};
@@ -242,6 +251,13 @@ void RewriteIfPlanned(const char* path) {
   __real_close(fd);
 }
 
+void ReadResidence(State& state) {
+  const char* residence = std::getenv("TOKENSURVEY_FAULT_RESIDENCE");
+  if (residence == nullptr) return;
+  if (std::strcmp(residence, "memory") == 0) state.residence = Residence::kInMemory;
+  if (std::strcmp(residence, "disk") == 0) state.residence = Residence::kOnDisk;
+}
+
 State& Ready() {
   State& state = TheState();
   if (state.ready) return state;
@@ -250,6 +266,7 @@ State& Ready() {
   ReadPlan(state);
   ReadSwap(state);
   ReadRewrite(state);
+  ReadResidence(state);
   if (const char* trace = std::getenv("TOKENSURVEY_FAULT_TRACE")) {
     state.trace_fd = __real_open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   }
@@ -333,6 +350,20 @@ int CountedOpen(int dir_fd, const char* path, int flags, Open open) {
 
 mode_t ModeOf(int flags, va_list arguments) {
   return (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+// True, with errno EAGAIN, when a read that must not wait is to find its
+// file on disk as planned.
+bool OnDiskAsPlanned(int flags) {
+  if ((flags & RWF_NOWAIT) == 0 || Ready().residence != Residence::kOnDisk) return false;
+  errno = EAGAIN;
+  return true;
+}
+
+// The flags of a read that must not wait, less that flag when it is to find
+// its file in memory as planned: the read then waits for the disk if it must.
+int InMemoryAsPlanned(int flags) {
+  return Ready().residence == Residence::kInMemory ? flags & ~RWF_NOWAIT : flags;
 }
 
 }  // namespace
@@ -466,12 +497,14 @@ ssize_t __wrap_pread64(int fd, void* buffer, size_t size, off64_t offset) {
 
 ssize_t __wrap_preadv2(int fd, const iovec* vector, int count, off_t offset, int flags) {
   TraceOnly("sample", PathOf(fd));
-  return __real_preadv2(fd, vector, count, offset, flags);
+  if (OnDiskAsPlanned(flags)) return -1;
+  return __real_preadv2(fd, vector, count, offset, InMemoryAsPlanned(flags));
 }
 
 ssize_t __wrap_preadv64v2(int fd, const iovec* vector, int count, off64_t offset, int flags) {
   TraceOnly("sample", PathOf(fd));
-  return __real_preadv64v2(fd, vector, count, offset, flags);
+  if (OnDiskAsPlanned(flags)) return -1;
+  return __real_preadv64v2(fd, vector, count, offset, InMemoryAsPlanned(flags));
 }
 
 ssize_t __wrap_write(int fd, const void* bytes, size_t size) {

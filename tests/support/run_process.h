@@ -56,7 +56,10 @@ struct ProcessOptions {
   // Run under this user id (and group id) when not 0: root sees through
   // permissions, so real permission faults need another user.
   unsigned run_as_user = 0;
-  int timeout_seconds = 120;
+  // A child still running after this is killed and the run reported as
+  // timed out. Wide, since a sanitized build under qemu on a busy 2-core
+  // host runs many times slower than a native one.
+  int timeout_seconds = 600;
 };
 
 ProcessResult RunProcess(const std::string& executable, const ProcessOptions& options);

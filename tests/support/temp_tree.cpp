@@ -15,8 +15,33 @@
 namespace tokensurvey::testing {
 namespace fs = std::filesystem;
 
-TempTree::TempTree() {
+namespace {
+
+// Where setups go: the system's temporary folder, unless every user must
+// reach the setup and a folder on the way there is closed to others (TMPDIR
+// inside a home of mode 700, say); then /tmp, which every user may search.
+fs::path BaseFor(TempTree::Reach reach) {
   const fs::path base = fs::temp_directory_path();
+#ifndef _WIN32
+  if (reach == TempTree::Reach::kEveryUser) {
+    std::error_code error;
+    fs::path folder = fs::canonical(base, error);
+    for (; !error && !folder.empty(); folder = folder.parent_path()) {
+      const fs::perms perms = fs::status(folder, error).permissions();
+      if (!error && (perms & fs::perms::others_exec) == fs::perms::none) return "/tmp";
+      if (folder == folder.root_path()) break;
+    }
+  }
+#else
+  (void)reach;
+#endif
+  return base;
+}
+
+}  // namespace
+
+TempTree::TempTree(Reach reach) {
+  const fs::path base = BaseFor(reach);
   std::mt19937_64 random(std::random_device{}());
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path candidate = base / ("tokensurvey-test-" + std::to_string(random()));

@@ -10,7 +10,11 @@ namespace tokensurvey::testing {
 
 class TempTree {
  public:
-  TempTree();
+  // Who must reach the setup: its own user alone, or every user as well (a
+  // test that runs the tool under another user; see OpenToOthers).
+  enum class Reach { kOwner, kEveryUser };
+
+  explicit TempTree(Reach reach = Reach::kOwner);
   ~TempTree();
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;

@@ -43,14 +43,14 @@ put() {
 # the file NAME.status, standard output in NAME.out.
 run_linux() {
   local status=0
-  (cd -P "$case_dir/work" && timeout 60 "$linux_exe" </dev/null >"$case_dir/linux.out" \
+  (cd -P "$case_dir/work" && timeout 300 "$linux_exe" </dev/null >"$case_dir/linux.out" \
     2>"$case_dir/linux.err") || status=$?
   echo "$status" >"$case_dir/linux.status"
 }
 
 run_windows() {
   local status=0
-  (cd -P "$case_dir/work" && timeout 120 "$wine" "$windows_exe" </dev/null \
+  (cd -P "$case_dir/work" && timeout 600 "$wine" "$windows_exe" </dev/null \
     >"$case_dir/windows.out" 2>"$case_dir/windows.err") || status=$?
   echo "$status" >"$case_dir/windows.status"
 }
@@ -331,10 +331,10 @@ report_in_tree_status=
 for build in linux windows; do
   status=0
   if [[ $build == linux ]]; then
-    (cd -P "$case_dir/work" && ulimit -f 65536 && timeout 60 "$linux_exe" </dev/null \
+    (cd -P "$case_dir/work" && ulimit -f 65536 && timeout 300 "$linux_exe" </dev/null \
       >../Source/out.h) || status=$?
   else
-    (cd -P "$case_dir/work" && ulimit -f 65536 && timeout 120 "$wine" cmd /c \
+    (cd -P "$case_dir/work" && ulimit -f 65536 && timeout 600 "$wine" cmd /c \
       "$(winepath -w "$windows_exe") > ..\\Source\\out.h" </dev/null) || status=$?
   fi
   if [[ $status != 0 ]]; then
@@ -377,7 +377,7 @@ expect_windows_failure name_with_backslash "$H$S$C"\
 new_case full_disk
 put a.h '{ "ONE", T_CMD }\n'
 status=0
-(cd -P "$case_dir/work" && timeout 120 "$wine" "$windows_exe" </dev/null >/dev/full \
+(cd -P "$case_dir/work" && timeout 600 "$wine" "$windows_exe" </dev/null >/dev/full \
   2>"$case_dir/windows.err") || status=$?
 # Standard output failed, so the failure report is told on standard error.
 if [[ $status != 1 ]]; then
@@ -393,7 +393,7 @@ put big.h "$(printf '{ "NAME%05d", T_CMD }\n' $(seq 0 11999))"
 status=$(
   cd -P "$case_dir/work"
   set +o pipefail
-  timeout 120 "$wine" "$windows_exe" </dev/null 2>"$case_dir/windows.err" | head -c 100 >/dev/null
+  timeout 600 "$wine" "$windows_exe" </dev/null 2>"$case_dir/windows.err" | head -c 100 >/dev/null
   echo "${PIPESTATUS[0]}"
 )
 # A reader that quit is no failure to tell: standard error stays empty.
