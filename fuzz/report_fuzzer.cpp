@@ -27,7 +27,7 @@
 #include "input/file_list.h"
 #include "input/file_pass.h"
 #include "input/line_reader.h"
-#include "platform/host_files.h"
+#include "platform/native_host_files.h"
 #include "support/exchange_sort.h"
 #include "support/mark_columns.h"
 #include "support/string_channel.h"
@@ -202,10 +202,10 @@ std::span<char> Buffer(std::size_t capacity) {
 }
 
 std::vector<std::string> ReadLines(std::size_t capacity) {
-  HostFiles host;
-  SourceFile file;
+  NativeHostFiles host;
+  std::unique_ptr<SourceFile> file;
   Require(host.OpenFile(InputPath(), &file).ok(), "cannot open the input file");
-  LineReader reader(file, Buffer(capacity), {});
+  LineReader reader(*file, Buffer(capacity), {});
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
   return lines;
@@ -213,10 +213,10 @@ std::vector<std::string> ReadLines(std::size_t capacity) {
 
 std::vector<std::string> ReadLinesHolding(std::size_t capacity, std::string_view text,
                                           LongLines long_lines) {
-  HostFiles host;
-  SourceFile file;
+  NativeHostFiles host;
+  std::unique_ptr<SourceFile> file;
   Require(host.OpenFile(InputPath(), &file).ok(), "cannot open the input file");
-  LineReader reader(file, Buffer(capacity), {}, long_lines);
+  LineReader reader(*file, Buffer(capacity), {}, long_lines);
   std::vector<std::string> lines;
   SourceLine line;
   while (reader.ReadLineHolding(text, &line)) lines.push_back(line.Copy(line.Whole()));
@@ -234,7 +234,7 @@ std::string ScanHeaders(const std::vector<std::string>& paths, bool console, std
   ScanState state(report);
   FileList list;
   for (const std::string& path : paths) list.Append(path, InputPath());
-  HostFiles host;
+  NativeHostFiles host;
   ScanFileList(host, list, state, HeaderLineHandler(*table),
                {.block_size = capacity, .long_lines = long_lines});
   report.Flush();
@@ -248,7 +248,7 @@ std::string ScanCFile(std::string_view path, bool console, std::size_t capacity,
   ScanState state(report);
   FileList list;
   list.Append(path, InputPath());
-  HostFiles host;
+  NativeHostFiles host;
   ScanFileList(host, list, state, CLineHandler(),
                {.block_size = capacity, .long_lines = long_lines});
   report.Flush();

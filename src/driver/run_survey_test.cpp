@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/native_host_files.h"
 #include "support/report_check.h"
 #include "support/string_channel.h"
 #include "support/temp_tree.h"
@@ -42,7 +43,8 @@ struct SurveyResult {
 SurveyResult RunOn(const std::string& host_root, bool console = false) {
   StringChannel out(console);
   StringChannel errors;
-  const int status = RunSurvey({"..\\Source", host_root}, out, errors);
+  NativeHostFiles host;
+  const int status = RunSurvey({"..\\Source", host_root}, host, out, errors);
   return {status, out.bytes(), errors.bytes()};
 }
 
@@ -213,7 +215,8 @@ TEST(RunSurveyTest, FailingOutputIsToldOnStandardErrorUnlessItsReaderWent) {
     StringChannel out(/*console=*/true);
     StringChannel errors;
     out.FailFrom(3, c.code);
-    EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, out, errors), 1);
+    NativeHostFiles host;
+    EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, host, out, errors), 1);
     ASSERT_EQ(out.writes().size(), 3U);  // nothing got through after the failure
     EXPECT_EQ(testing::MaskAddress(errors.bytes()), c.errors) << c.code;
   }
@@ -229,7 +232,8 @@ TEST(RunSurveyTest, AFailureWhileFlushingWhatWasHeldBackEndsWithThatFailure) {
   StringChannel out;
   StringChannel errors;
   out.FailFrom(0, 28);
-  EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, out, errors), 1);
+  NativeHostFiles host;
+  EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, host, out, errors), 1);
   EXPECT_EQ(out.bytes(), "");
   EXPECT_EQ(testing::MaskAddress(errors.bytes()), "Exception EInOutError in module " +
                                                       std::string(kTestProgram) +

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/native_host_files.h"
 #include "support/temp_tree.h"
 
 namespace tokensurvey {
@@ -28,7 +29,7 @@ std::vector<std::string> PathsOf(const FileList& list) {
 }
 
 std::vector<std::string> Collect(const TempTree& tree, std::string_view pattern) {
-  HostFiles host;
+  NativeHostFiles host;
   FileList list;
   CollectFiles(host, list, {"..\\Source", tree.source()}, pattern);
   return PathsOf(list);
@@ -156,7 +157,7 @@ TEST(CollectFilesTest, CaseDotNamesAndDirectoriesNamedLikeFiles) {
 
 TEST(CollectFilesTest, MissingRootGivesNothing) {
   TempTree tree;
-  HostFiles host;
+  NativeHostFiles host;
   FileList list;
   CollectFiles(host, list, {"..\\Source", tree.top() + "/no-such-dir"}, "*.h");
   EXPECT_TRUE(list.empty());
@@ -165,7 +166,7 @@ TEST(CollectFilesTest, MissingRootGivesNothing) {
 TEST(CollectFilesTest, OneWalkFillsEachKindsListAsItsOwnWalkWould) {
   TempTree tree;
   WriteOrderTree(tree);
-  HostFiles host;
+  NativeHostFiles host;
   FileList headers;
   FileList c_files;
   const FileKind kinds[] = {{"*.h", &headers}, {"*.c", &c_files}};
@@ -240,7 +241,7 @@ TEST(CollectFilesTest, NamesAreWrittenRawAndStillOpen) {
   TempTree tree;
   tree.WriteFile("back\\slash.h", "");
   tree.WriteFile("sp ace\x1b\xff.h", "");
-  HostFiles host;
+  NativeHostFiles host;
   FileList list;
   CollectFiles(host, list, {"..\\Source", tree.source()}, "*.h");
   ASSERT_EQ(list.size(), 2U);

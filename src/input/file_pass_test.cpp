@@ -13,6 +13,7 @@
 
 #include "common/io_failure.h"
 #include "common/report_stream.h"
+#include "platform/native_host_files.h"
 #include "support/open_descriptors.h"
 #include "support/string_channel.h"
 #include "support/temp_tree.h"
@@ -61,7 +62,7 @@ TEST(FilePassTest, HandsOverEveryLineAndClosesWrittenBlocks) {
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
-  HostFiles host;
+  NativeHostFiles host;
   ScanFileList(host, list, state, Handing("", MarkExclaimed));
   report.Flush();
   EXPECT_EQ(out.bytes(),
@@ -77,7 +78,7 @@ TEST(FilePassTest, EveryLineIsHandedOverInOrder) {
   ReportStream report(out);
   ScanState state{report};
   std::vector<std::string> seen;
-  HostFiles host;
+  NativeHostFiles host;
   ScanFileList(host, list, state,
                Handing("", [&seen](ScanState&, std::string_view path, const SourceLine& line) {
                  seen.push_back(std::string(path) + "|" + line.Copy(line.Whole()));
@@ -94,7 +95,7 @@ TEST(FilePassTest, AFileThatCannotBeOpenedRaisesAfterTheFilesBeforeIt) {
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
-  HostFiles host;
+  NativeHostFiles host;
   try {
     ScanFileList(host, list, state, Handing("!", MarkExclaimed));
     FAIL() << "no failure raised";
@@ -134,7 +135,7 @@ TEST(FilePassTest, ManyFilesInOrderWithNoMoreThanTheWindowOpen) {
   const int before = CountOpenDescriptors();
   Lines lines;
   {
-    HostFiles host;
+    NativeHostFiles host;
     ScanFileList(host, list, state,
                  Handing("", [&lines](ScanState&, std::string_view, const SourceLine& line) {
                    lines.seen.push_back(line.Copy(line.Whole()));
@@ -159,7 +160,7 @@ TEST(FilePassTest, AFileThatCouldNotBeOpenedAheadIsOpenedAtItsTurn) {
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
-  HostFiles host;
+  NativeHostFiles host;
   // b.h is missing when it would be opened ahead, and is made while a.h is read.
   ScanFileList(host, list, state,
                Handing("", [&tree](ScanState& scan, std::string_view path, const SourceLine& line) {
@@ -182,7 +183,7 @@ TEST(FilePassTest, AFailureAtItsTurnClosesEveryFileOpenedAhead) {
   ScanState state{report};
   const int before = CountOpenDescriptors();
   {
-    HostFiles host;
+    NativeHostFiles host;
     EXPECT_THROW(ScanFileList(host, list, state, Handing("!", MarkExclaimed)), IoFailure);
   }
   EXPECT_EQ(CountOpenDescriptors(), before);
@@ -199,7 +200,7 @@ TEST(FilePassTest, AFifoSwappedInIsReadAsEmptyWithoutWaiting) {
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
-  HostFiles host;
+  NativeHostFiles host;
   ScanFileList(host, list, state, Handing("!", MarkExclaimed));
   report.Flush();
   EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\na!\r\n\r\n..\\Source\\c.h\r\nc!\r\n\r\n");

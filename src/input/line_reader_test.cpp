@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "input/line_break_search.h"
-#include "platform/host_files.h"
+#include "platform/native_host_files.h"
 #include "support/temp_tree.h"
 
 namespace tokensurvey {
@@ -23,14 +23,14 @@ const TempTree& Tree() {
 std::vector<std::string> ReadAllLines(const std::string& bytes, std::size_t capacity) {
   const TempTree& tree = Tree();
   tree.WriteFile("f.h", bytes);
-  HostFiles host;
-  SourceFile file;
+  NativeHostFiles host;
+  std::unique_ptr<SourceFile> file;
   EXPECT_TRUE(host.OpenFile(tree.source() + "/f.h", &file).ok());
   std::vector<char> buffer(capacity);
-  LineReader reader(file, buffer, {});
+  LineReader reader(*file, buffer, {});
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
-  EXPECT_TRUE(file.Close().ok());
+  EXPECT_TRUE(file->Close().ok());
   return lines;
 }
 
@@ -106,15 +106,15 @@ std::vector<std::string> ReadLinesHolding(const std::string& bytes, std::size_t 
                                           LongLines long_lines = LongLines::kReadAgain) {
   const TempTree& tree = Tree();
   tree.WriteFile("f.c", bytes);
-  HostFiles host;
-  SourceFile file;
+  NativeHostFiles host;
+  std::unique_ptr<SourceFile> file;
   EXPECT_TRUE(host.OpenFile(tree.source() + "/f.c", &file).ok());
   std::vector<char> buffer(capacity);
-  LineReader reader(file, buffer, {}, long_lines);
+  LineReader reader(*file, buffer, {}, long_lines);
   std::vector<std::string> lines;
   SourceLine line;
   while (reader.ReadLineHolding(text, &line)) lines.push_back(line.Copy(line.Whole()));
-  EXPECT_TRUE(file.Close().ok());
+  EXPECT_TRUE(file->Close().ok());
   return lines;
 }
 
@@ -178,12 +178,12 @@ TEST(LineReaderTest, FindOnALineNotHeldFindsWhatItWasNotScannedFor) {
   // "ab" in three places, across the 8-byte blocks too; "zz" once, at the end.
   const std::string line = "key ab..ab.......ab..............zz";
   tree.WriteFile("f.h", "first\n" + line + "\nlast\n");
-  HostFiles host;
-  SourceFile file;
+  NativeHostFiles host;
+  std::unique_ptr<SourceFile> file;
   ASSERT_TRUE(host.OpenFile(tree.source() + "/f.h", &file).ok());
   std::vector<char> buffer(8);
   const std::vector<std::string_view> texts = {"key", "ab"};
-  LineReader reader(file, buffer, texts);
+  LineReader reader(*file, buffer, texts);
   SourceLine found;
   ASSERT_TRUE(reader.ReadLineHolding("key", &found));
   ASSERT_EQ(found.size(), line.size());
@@ -195,7 +195,7 @@ TEST(LineReaderTest, FindOnALineNotHeldFindsWhatItWasNotScannedFor) {
     }
   }
   EXPECT_FALSE(reader.ReadLineHolding("key", &found));
-  EXPECT_TRUE(file.Close().ok());
+  EXPECT_TRUE(file->Close().ok());
 }
 
 }  // namespace
