@@ -10,16 +10,20 @@ namespace tokensurvey::testing {
 
 #ifdef _WIN32
 // ERROR_FILE_NOT_FOUND, ERROR_DIRECTORY, ERROR_CANT_RESOLVE_FILENAME,
-// ERROR_ACCESS_DENIED.
+// ERROR_ACCESS_DENIED, ERROR_TOO_MANY_OPEN_FILES, ERROR_NOT_ENOUGH_MEMORY.
 int NotFoundError() { return 2; }
 int NotADirectoryError() { return 267; }
 int TooManyLinksError() { return 1921; }
 int AccessDeniedError() { return 5; }
+int TooManyOpenFilesError() { return 4; }
+int NoMemoryError() { return 8; }
 #else
 int NotFoundError() { return ENOENT; }
 int NotADirectoryError() { return ENOTDIR; }
 int TooManyLinksError() { return ELOOP; }
 int AccessDeniedError() { return EACCES; }
+int TooManyOpenFilesError() { return EMFILE; }
+int NoMemoryError() { return ENOMEM; }
 #endif
 
 namespace {

@@ -21,11 +21,14 @@
 
 namespace tokensurvey::testing {
 
-// The host's error numbers the tree fails with, as the host's own would.
+// The host's error numbers the tree fails with, as the host's own would,
+// and those a test fails calls with.
 int NotFoundError();
 int NotADirectoryError();
 int TooManyLinksError();
 int AccessDeniedError();
+int TooManyOpenFilesError();
+int NoMemoryError();
 
 class MemoryTree final : public HostFiles {
  public:
