@@ -40,10 +40,12 @@ std::vector<std::string> Collect(MemoryTree& tree, std::string_view pattern) {
   return Collect(tree, tree.source(), pattern);
 }
 
+#ifndef _WIN32
 std::vector<std::string> Collect(const TempTree& tree, std::string_view pattern) {
   NativeHostFiles host;
   return Collect(host, tree.source(), pattern);
 }
+#endif
 
 // Files in the root and two subtrees, one of them two deep, and a file of
 // neither kind.

@@ -48,6 +48,7 @@ FileList ListOf(const MemoryTree& tree, std::initializer_list<std::string_view> 
   return list;
 }
 
+#ifdef __linux__
 FileList ListOf(const TempTree& tree, std::initializer_list<std::string_view> names) {
   FileList list;
   for (const std::string_view name : names) {
@@ -55,6 +56,7 @@ FileList ListOf(const TempTree& tree, std::initializer_list<std::string_view> na
   }
   return list;
 }
+#endif
 
 TEST(FilePassTest, HandsOverEveryLineAndClosesWrittenBlocks) {
   MemoryTree tree;
