@@ -24,7 +24,7 @@
 #include "input/file_list.h"
 #include "input/file_pass.h"
 #include "input/line_break_variants.h"
-#include "platform/host_files.h"
+#include "platform/native_host_files.h"
 #include "platform/output_channel.h"
 
 namespace tokensurvey {
@@ -66,7 +66,7 @@ PassFigures TimePass(const std::string& path, const LineSearches& searches) {
   NoOutput out;
   ReportStream report(out);
   ScanState state(report);
-  HostFiles host;
+  NativeHostFiles host;
   FileList list;
   list.Append(path, path);
   const LineHandler counting{
@@ -82,8 +82,8 @@ PassFigures TimePass(const std::string& path, const LineSearches& searches) {
 // the searching of each block timed, from each occurrence on to the next.
 void TimeSearchAlone(const std::string& path, FindTextOrStopFunction find, std::span<char> buffer,
                      PassFigures* figures) {
-  HostFiles host;
-  SourceFile file;
+  NativeHostFiles host;
+  std::unique_ptr<SourceFile> file;
   if (!host.OpenFile(path, &file).ok()) {
     std::fprintf(stderr, "cannot open %s\n", path.c_str());
     std::exit(1);
@@ -92,7 +92,7 @@ void TimeSearchAlone(const std::string& path, FindTextOrStopFunction find, std::
   figures->search_seconds = 0;
   for (;;) {
     std::size_t got = 0;
-    if (!file.Read(buffer.data(), buffer.size(), &got).ok()) std::exit(1);
+    if (!file->Read(buffer.data(), buffer.size(), &got).ok()) std::exit(1);
     if (got == 0) break;
     figures->bytes += got;
     const char* const end = buffer.data() + got;

@@ -9,13 +9,10 @@
 // The input's first byte picks how it is read: bits 0-1 the header's variant
 // in its path, bit 2 a console (piece by piece) or a redirected report, bits
 // 3-7 a small read buffer of 1 to 32 bytes. The rest is the file.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,9 +24,9 @@
 #include "input/file_list.h"
 #include "input/file_pass.h"
 #include "input/line_reader.h"
-#include "platform/host_files.h"
 #include "support/exchange_sort.h"
 #include "support/mark_columns.h"
+#include "support/memory_tree.h"
 #include "support/string_channel.h"
 #include "tokens/header_scan.h"
 #include "tokens/token_listing.h"
@@ -51,6 +48,7 @@ void Require(bool holds, const char* what) {
 
 using testing::ExchangeSort;
 using testing::ExpectedMarkColumns;
+using testing::MemoryTree;
 using testing::StringChannel;
 
 // ---- The reference, from the README's rules ----
@@ -171,25 +169,20 @@ std::vector<std::string> Holding(const std::vector<std::string>& lines, std::str
 
 // ---- Driving the tool's code ----
 
-// The input lives in one memory file for the whole process, opened by its
-// /proc path like any source file: nothing is left on disk, even after a
-// crash.
-int InputFile() {
-  static const int kInput = memfd_create("tokensurvey-fuzz-input", MFD_CLOEXEC);
-  Require(kInput >= 0, "cannot make the input file");
-  return kInput;
+// The input is one file of a tree in memory, for the whole process, read
+// through the same interface as the host's files: nothing is left on disk,
+// even after a crash, and the fuzzer runs on every host.
+MemoryTree& Tree() {
+  static MemoryTree tree;
+  return tree;
 }
 
 const std::string& InputPath() {
-  static const std::string kPath = "/proc/self/fd/" + std::to_string(InputFile());
+  static const std::string kPath = Tree().HostPathOf("input");
   return kPath;
 }
 
-void WriteInput(std::string_view bytes) {
-  Require(ftruncate(InputFile(), 0) == 0, "cannot empty the input file");
-  Require(pwrite(InputFile(), bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()),
-          "cannot write the input file");
-}
+void WriteInput(std::string_view bytes) { Tree().WriteFile("input", bytes); }
 
 // Read buffers of the given size. The largest is made once: fresh blocks of
 // the pass's size for every input would cost more than the input's checks.
@@ -202,10 +195,9 @@ std::span<char> Buffer(std::size_t capacity) {
 }
 
 std::vector<std::string> ReadLines(std::size_t capacity) {
-  HostFiles host;
-  SourceFile file;
-  Require(host.OpenFile(InputPath(), &file).ok(), "cannot open the input file");
-  LineReader reader(file, Buffer(capacity), {});
+  std::unique_ptr<SourceFile> file;
+  Require(Tree().OpenFile(InputPath(), &file).ok(), "cannot open the input file");
+  LineReader reader(*file, Buffer(capacity), {});
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
   return lines;
@@ -213,10 +205,9 @@ std::vector<std::string> ReadLines(std::size_t capacity) {
 
 std::vector<std::string> ReadLinesHolding(std::size_t capacity, std::string_view text,
                                           LongLines long_lines) {
-  HostFiles host;
-  SourceFile file;
-  Require(host.OpenFile(InputPath(), &file).ok(), "cannot open the input file");
-  LineReader reader(file, Buffer(capacity), {}, long_lines);
+  std::unique_ptr<SourceFile> file;
+  Require(Tree().OpenFile(InputPath(), &file).ok(), "cannot open the input file");
+  LineReader reader(*file, Buffer(capacity), {}, long_lines);
   std::vector<std::string> lines;
   SourceLine line;
   while (reader.ReadLineHolding(text, &line)) lines.push_back(line.Copy(line.Whole()));
@@ -234,8 +225,7 @@ std::string ScanHeaders(const std::vector<std::string>& paths, bool console, std
   ScanState state(report);
   FileList list;
   for (const std::string& path : paths) list.Append(path, InputPath());
-  HostFiles host;
-  ScanFileList(host, list, state, HeaderLineHandler(*table),
+  ScanFileList(Tree(), list, state, HeaderLineHandler(*table),
                {.block_size = capacity, .long_lines = long_lines});
   report.Flush();
   return out.bytes();
@@ -248,8 +238,7 @@ std::string ScanCFile(std::string_view path, bool console, std::size_t capacity,
   ScanState state(report);
   FileList list;
   list.Append(path, InputPath());
-  HostFiles host;
-  ScanFileList(host, list, state, CLineHandler(),
+  ScanFileList(Tree(), list, state, CLineHandler(),
                {.block_size = capacity, .long_lines = long_lines});
   report.Flush();
   return out.bytes();

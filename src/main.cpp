@@ -4,6 +4,7 @@
 
 #include "driver/run_survey.h"
 #include "platform/directory_search.h"
+#include "platform/native_host_files.h"
 #include "platform/output_channel.h"
 #include "platform/process_setup.h"
 
@@ -13,6 +14,7 @@ int main() {
   // Nothing here allocates, so running out of memory at once is reported too.
   tokensurvey::StandardStream out(tokensurvey::StandardStreamKind::kOutput);
   tokensurvey::StandardStream errors(tokensurvey::StandardStreamKind::kError);
-  return tokensurvey::RunSurvey({tokensurvey::kSourceRoot, tokensurvey::kHostSourceRoot}, out,
+  tokensurvey::NativeHostFiles tree;
+  return tokensurvey::RunSurvey({tokensurvey::kSourceRoot, tokensurvey::kHostSourceRoot}, tree, out,
                                 errors);
 }

@@ -21,6 +21,7 @@
 #include "checks/c_file_scan.h"
 #include "common/report_stream.h"
 #include "input/file_pass.h"
+#include "platform/native_host_files.h"
 #include "support/string_channel.h"
 #include "support/temp_tree.h"
 #include "tokens/header_scan.h"
@@ -81,7 +82,7 @@ Reports ScanBoth(const TempTree& tree, std::size_t block_size, LongLines long_li
   StringChannel out;
   ReportStream report(out);
   ScanState state(report);
-  HostFiles host;
+  NativeHostFiles host;
   FileList headers;
   headers.Append("..\\Source\\a.h", tree.source() + "/a.h");
   TTokenTable table;
@@ -194,7 +195,7 @@ TEST(LongLineProcTest, AFileThatCannotBeReadAgainHoldsItsLongLines) {
   ScanState state(report);
   TTokenTable table;
   {
-    HostFiles host;
+    NativeHostFiles host;
     FileList list;
     list.Append("..\\Source\\p.h", environ_path);
     ScanFileList(host, list, state, HeaderLineHandler(table), {.block_size = 8});

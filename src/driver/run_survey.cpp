@@ -23,8 +23,7 @@
 namespace tokensurvey {
 namespace {
 
-void RunPhases(SurveyRoot root, OutputChannel& out, ReportStream& report) {
-  HostFiles host;
+void RunPhases(SurveyRoot root, HostFiles& host, OutputChannel& out, ReportStream& report) {
   FileId report_file;
   if (out.IdentifyFile(&report_file)) host.PassOver(report_file);
   const SourcePath top{std::string(root.report), std::string(root.host)};
@@ -106,13 +105,13 @@ int EndWithFailure(ReportStream& report, OutputChannel& out, OutputChannel& erro
 
 }  // namespace
 
-int RunSurvey(SurveyRoot root, OutputChannel& out, OutputChannel& errors) {
+int RunSurvey(SurveyRoot root, HostFiles& tree, OutputChannel& out, OutputChannel& errors) {
   // Found before the run, so that the failure report needs no memory.
   ProgramNameBuffer name_buffer;
   const std::string_view program = ProgramName(name_buffer);
   ReportStream report(out);
   try {
-    RunPhases(root, out, report);
+    RunPhases(root, tree, out, report);
     report.Flush();
     return 0;
   } catch (const IoFailure& failure) {

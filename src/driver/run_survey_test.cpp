@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/native_host_files.h"
+#include "support/memory_tree.h"
 #include "support/report_check.h"
 #include "support/string_channel.h"
 #include "support/temp_tree.h"
@@ -17,6 +19,7 @@
 namespace tokensurvey {
 namespace {
 
+using testing::MemoryTree;
 using testing::StringChannel;
 using testing::TempTree;
 
@@ -39,14 +42,18 @@ struct SurveyResult {
   std::string errors;  // what went to standard error
 };
 
-SurveyResult RunOn(const std::string& host_root, bool console = false) {
+SurveyResult RunOn(HostFiles& host, const std::string& host_root, bool console = false) {
   StringChannel out(console);
   StringChannel errors;
-  const int status = RunSurvey({"..\\Source", host_root}, out, errors);
+  const int status = RunSurvey({"..\\Source", host_root}, host, out, errors);
   return {status, out.bytes(), errors.bytes()};
 }
 
-void WriteSmallExample(const TempTree& tree) {
+SurveyResult RunOn(MemoryTree& tree, bool console = false) {
+  return RunOn(tree, tree.source(), console);
+}
+
+void WriteSmallExample(MemoryTree& tree) {
   tree.WriteFile("a.h",
                  "  { \"ABS\", T_FUN, 1 },\r\n"
                  "  { \"BROKEN, T_CMD, 2 },\r\n");
@@ -70,8 +77,8 @@ constexpr std::string_view kSmallExampleReport =
 TEST(RunSurveyTest, SectionTitlesHaveTheirWidths) {
   // Measured on what a run writes: the frame alone is eight lines, the
   // three titles among them.
-  TempTree tree;
-  const std::string report = RunOn(tree.top() + "/missing").report;
+  MemoryTree tree;
+  const std::string report = RunOn(tree, tree.HostPathOf("missing")).report;
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < report.size();) {
     const std::size_t end = report.find("\r\n", start);
@@ -91,38 +98,38 @@ TEST(RunSurveyTest, SectionTitlesHaveTheirWidths) {
 }
 
 TEST(RunSurveyTest, MissingRootWritesTheFrameOnly) {
-  TempTree tree;
-  const SurveyResult run = RunOn(tree.top() + "/missing");
+  MemoryTree tree;
+  const SurveyResult run = RunOn(tree, tree.HostPathOf("missing"));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.report, kEmptyFrame);
 }
 
 TEST(RunSurveyTest, TreeWithoutTokensOrKeywordsWritesTheFrameOnly) {
-  TempTree tree;
+  MemoryTree tree;
   tree.WriteFile("a.h", "#define A 1\n");
   tree.WriteFile("b.c", "int main(void) { return 0; }\n");
-  EXPECT_EQ(RunOn(tree.source()).report, kEmptyFrame);
+  EXPECT_EQ(RunOn(tree).report, kEmptyFrame);
 }
 
 TEST(RunSurveyTest, SmallExampleReport) {
-  TempTree tree;
+  MemoryTree tree;
   WriteSmallExample(tree);
-  const SurveyResult run = RunOn(tree.source());
+  const SurveyResult run = RunOn(tree);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.report, kSmallExampleReport);
 }
 
 TEST(RunSurveyTest, ConsoleGetsTheSameBytes) {
-  TempTree tree;
+  MemoryTree tree;
   WriteSmallExample(tree);
-  EXPECT_EQ(RunOn(tree.source(), /*console=*/true).report, kSmallExampleReport);
+  EXPECT_EQ(RunOn(tree, /*console=*/true).report, kSmallExampleReport);
 }
 
 TEST(RunSurveyTest, SortedSectionListsDuplicatesInTheExchangeOrder) {
-  TempTree tree;
+  MemoryTree tree;
   tree.WriteFile("a.h", "{\"B\" T_CMD}\n{\"B\" T_FUN}\n");
   tree.WriteFile("MX170/z.h", "{\"A\" T_NA}\n");
-  EXPECT_EQ(RunOn(tree.source()).report,
+  EXPECT_EQ(RunOn(tree).report,
             "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n"
             "..\\Source\\a.h,B              ,C,  ,  , ,  , , \r\n"
             ",B              , ,fP,  , ,  , , \r\n"
@@ -138,7 +145,7 @@ TEST(RunSurveyTest, SortedSectionListsDuplicatesInTheExchangeOrder) {
             "########## searching C files ###############\r\n");
 }
 
-void WriteTreeWithSecondCFile(const TempTree& tree) {
+void WriteTreeWithSecondCFile(MemoryTree& tree) {
   tree.WriteFile("a.h", "{\"T\" T_INV}\n");
   tree.WriteFile("a.c", "checkstring(\"K\")\n");
 }
@@ -169,17 +176,18 @@ void ExpectFailureAfterFirstCFile(const SurveyResult& run, std::string_view text
   EXPECT_EQ(rest.substr(at + 4, 8).find_first_not_of("0123456789ABCDEF"), std::string::npos);
 }
 
-#ifndef _WIN32
 TEST(RunSurveyTest, UnreadableCFileEndsWithTheFailureReport) {
-  TempTree tree;
+  MemoryTree tree;
   WriteTreeWithSecondCFile(tree);
   tree.MakeLink("b.c", "missing.c");
-  ExpectFailureAfterFirstCFile(RunOn(tree.source()), "File not found");
+  ExpectFailureAfterFirstCFile(RunOn(tree), "File not found");
 }
-#else
+
+#ifdef _WIN32
 TEST(RunSurveyTest, CFileHeldWithoutSharingEndsWithTheFailureReport) {
   TempTree tree;
-  WriteTreeWithSecondCFile(tree);
+  tree.WriteFile("a.h", "{\"T\" T_INV}\n");
+  tree.WriteFile("a.c", "checkstring(\"K\")\n");
   tree.WriteFile("b.c", "checkstring(\"NEVER\")\n");
   // Opened here with no sharing at all, as an editor or a build might hold
   // it: the survey's own open then fails with a sharing violation (32).
@@ -187,7 +195,8 @@ TEST(RunSurveyTest, CFileHeldWithoutSharingEndsWithTheFailureReport) {
   const HANDLE handle =
       CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-  const SurveyResult run = RunOn(tree.source());
+  NativeHostFiles host;
+  const SurveyResult run = RunOn(host, tree.source());
   CloseHandle(handle);
   ExpectFailureAfterFirstCFile(run, "I/O error 32");
 }
@@ -208,34 +217,32 @@ TEST(RunSurveyTest, FailingOutputIsToldOnStandardErrorUnlessItsReaderWent) {
                                 " at XXXXXXXX.\nI/O error 28.\r\n";
   const Case cases[] = {{28, disk_full}, {kBrokenPipe, ""}};
   for (const Case& c : cases) {
-    TempTree tree;
+    MemoryTree tree;
     WriteSmallExample(tree);
     StringChannel out(/*console=*/true);
     StringChannel errors;
     out.FailFrom(3, c.code);
-    EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, out, errors), 1);
+    EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, tree, out, errors), 1);
     ASSERT_EQ(out.writes().size(), 3U);  // nothing got through after the failure
     EXPECT_EQ(testing::MaskAddress(errors.bytes()), c.errors) << c.code;
   }
 }
 
-#ifndef _WIN32
 TEST(RunSurveyTest, AFailureWhileFlushingWhatWasHeldBackEndsWithThatFailure) {
   // Redirected, the rows before a failing file are still held back when it
   // fails; if they cannot be written either, that is the failure told.
-  TempTree tree;
+  MemoryTree tree;
   WriteTreeWithSecondCFile(tree);
   tree.MakeLink("b.c", "missing.c");
   StringChannel out;
   StringChannel errors;
   out.FailFrom(0, 28);
-  EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, out, errors), 1);
+  EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, tree, out, errors), 1);
   EXPECT_EQ(out.bytes(), "");
   EXPECT_EQ(testing::MaskAddress(errors.bytes()), "Exception EInOutError in module " +
                                                       std::string(kTestProgram) +
                                                       " at XXXXXXXX.\nI/O error 28.\r\n");
 }
-#endif
 
 }  // namespace
 }  // namespace tokensurvey

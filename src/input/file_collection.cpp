@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -112,7 +113,7 @@ std::size_t FirstKindOf(std::string_view name, std::span<const FileKind> kinds) 
 // A directory on the walk's way down: it stays while its subdirectories'
 // subtrees are walked.
 struct Frame {
-  WalkDirectory directory;           // open while held, to open its subdirectories from
+  std::unique_ptr<WalkDirectory> directory;  // open while held, to open its subdirectories from
   DirectoryListing listing;          // its subdirectories, in walk order, once its files are listed
   std::size_t next = 0;              // the next of them to walk
   DirectoryEntry entry;              // its own name, in the listing of the frame above
@@ -144,7 +145,7 @@ class WalkWay {
 
   void Pop() {
     --depth_;
-    frames_[depth_].directory.Close();
+    frames_[depth_].directory.reset();
     built_depth_ = std::min(built_depth_, depth_);
   }
 
@@ -211,11 +212,11 @@ class WalkWay {
 // their lists, and what stays in the frame's listing is its subdirectories
 // in walk order. The frame is left for a directory that has none or cannot
 // be read.
-void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry, WalkDirectory directory,
-           std::span<const FileKind> kinds) {
+void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
+           std::unique_ptr<WalkDirectory> directory, std::span<const FileKind> kinds) {
   Frame& frame = way.Push(entry);
   DirectoryListing& listing = frame.listing;
-  const Status listed = host.ListDirectory(directory, &listing);
+  const Status listed = host.ListDirectory(*directory, &listing);
   if (!listed.ok()) {
     way.Pop();
     RaiseIfShortOfResources(listed);
@@ -257,7 +258,7 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry, WalkDirec
     way.Pop();
     return;
   }
-  host.HoldDirectory(directory);
+  host.HoldDirectory(*directory);
   frame.directory = std::move(directory);
 }
 
@@ -309,7 +310,7 @@ void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const 
   // subdirectories holds one or two descriptors however deep it goes.
   WalkWay way(directory, kinds);
   std::unordered_set<DirectoryId, DirectoryIdHash> visited;
-  WalkDirectory top;
+  std::unique_ptr<WalkDirectory> top;
   DirectoryId id;
   const Status opened = host.OpenDirectory(directory.host, &top, &id);
   if (!opened.ok()) {
@@ -326,11 +327,11 @@ void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const 
     }
     const DirectoryEntry entry = parent.listing.entries[parent.next++];
     const std::string_view name = parent.listing.NameOf(entry);
-    WalkDirectory child;
-    const Status status = parent.directory.IsOpen()
-                              ? host.OpenSubdirectory(parent.directory, name, &child, &id)
+    std::unique_ptr<WalkDirectory> child;
+    const Status status = parent.directory->IsOpen()
+                              ? host.OpenSubdirectory(*parent.directory, name, &child, &id)
                               : host.OpenDirectory(way.HostPathOf(name), &child, &id);
-    if (parent.next == parent.listing.entries.size()) parent.directory.Close();
+    if (parent.next == parent.listing.entries.size()) parent.directory.reset();
     if (!status.ok()) {
       RaiseIfShortOfResources(status);
       continue;

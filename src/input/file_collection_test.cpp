@@ -2,7 +2,6 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -15,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/native_host_files.h"
+#include "support/memory_tree.h"
 #include "support/temp_tree.h"
 
 namespace tokensurvey {
 namespace {
 
+using testing::MemoryTree;
 using testing::TempTree;
 
 std::vector<std::string> PathsOf(const FileList& list) {
@@ -28,16 +30,27 @@ std::vector<std::string> PathsOf(const FileList& list) {
   return paths;
 }
 
-std::vector<std::string> Collect(const TempTree& tree, std::string_view pattern) {
-  HostFiles host;
+std::vector<std::string> Collect(HostFiles& host, const std::string& root,
+                                 std::string_view pattern) {
   FileList list;
-  CollectFiles(host, list, {"..\\Source", tree.source()}, pattern);
+  CollectFiles(host, list, {"..\\Source", root}, pattern);
   return PathsOf(list);
 }
 
+std::vector<std::string> Collect(MemoryTree& tree, std::string_view pattern) {
+  return Collect(tree, tree.source(), pattern);
+}
+
+#ifndef _WIN32
+std::vector<std::string> Collect(const TempTree& tree, std::string_view pattern) {
+  NativeHostFiles host;
+  return Collect(host, tree.source(), pattern);
+}
+#endif
+
 // Files in the root and two subtrees, one of them two deep, and a file of
 // neither kind.
-void WriteOrderTree(const TempTree& tree) {
+void WriteOrderTree(MemoryTree& tree) {
   tree.WriteFile("b.h", "");
   tree.WriteFile("a.h", "");
   tree.WriteFile("S/c.h", "");
@@ -161,7 +174,7 @@ TEST(SortEntriesTest, AgreesWithTheDefinitionAcrossTheEighthByte) {
 }
 
 TEST(CollectFilesTest, FilesFirstThenEachSubtreeInOrder) {
-  TempTree tree;
+  MemoryTree tree;
   WriteOrderTree(tree);
   EXPECT_EQ(Collect(tree, "*.h"),
             (std::vector<std::string>{"..\\Source\\a.h", "..\\Source\\b.h", "..\\Source\\R\\e.h",
@@ -171,7 +184,7 @@ TEST(CollectFilesTest, FilesFirstThenEachSubtreeInOrder) {
 }
 
 TEST(CollectFilesTest, CaseDotNamesAndDirectoriesNamedLikeFiles) {
-  TempTree tree;
+  MemoryTree tree;
   tree.WriteFile("UPPER.H", "");
   tree.WriteFile(".hidden.h", "");
   tree.WriteFile(".git/inside.h", "");
@@ -184,47 +197,38 @@ TEST(CollectFilesTest, CaseDotNamesAndDirectoriesNamedLikeFiles) {
 }
 
 TEST(CollectFilesTest, MissingRootGivesNothing) {
-  TempTree tree;
-  HostFiles host;
-  FileList list;
-  CollectFiles(host, list, {"..\\Source", tree.top() + "/no-such-dir"}, "*.h");
-  EXPECT_TRUE(list.empty());
+  MemoryTree tree;
+  EXPECT_TRUE(Collect(tree, tree.HostPathOf("no-such-dir"), "*.h").empty());
 }
 
 TEST(CollectFilesTest, OneWalkFillsEachKindsListAsItsOwnWalkWould) {
-  TempTree tree;
+  MemoryTree tree;
   WriteOrderTree(tree);
-  HostFiles host;
   FileList headers;
   FileList c_files;
   const FileKind kinds[] = {{"*.h", &headers}, {"*.c", &c_files}};
-  CollectFiles(host, {"..\\Source", tree.source()}, kinds);
+  CollectFiles(tree, {"..\\Source", tree.source()}, kinds);
   EXPECT_EQ(PathsOf(headers), Collect(tree, "*.h"));
   EXPECT_EQ(PathsOf(c_files), Collect(tree, "*.c"));
 }
 
 TEST(CollectFilesTest, AFileOfSeveralKindsGoesToEachOfTheirLists) {
-  TempTree tree;
+  MemoryTree tree;
   WriteOrderTree(tree);
   tree.WriteFile("sub/run.sh", "");
-  HostFiles host;
   FileList headers;
   FileList c_files;
   FileList ending_in_h;  // the headers and run.sh
   const FileKind kinds[] = {{"*.h", &headers}, {"*.c", &c_files}, {"*h", &ending_in_h}};
-  CollectFiles(host, {"..\\Source", tree.source()}, kinds);
+  CollectFiles(tree, {"..\\Source", tree.source()}, kinds);
   EXPECT_EQ(PathsOf(headers), Collect(tree, "*.h"));
   EXPECT_EQ(PathsOf(c_files), Collect(tree, "*.c"));
   EXPECT_EQ(PathsOf(ending_in_h), Collect(tree, "*h"));
   EXPECT_GT(ending_in_h.size(), headers.size());
 }
 
-#ifndef _WIN32
-// Symbolic links, FIFOs, sockets, permissions and file names holding "\" or
-// control bytes are POSIX matters; Windows has none of them in this form.
-
 TEST(CollectFilesTest, LinksCountAsWhatTheyLeadTo) {
-  TempTree tree;
+  MemoryTree tree;
   tree.WriteFile("real/r.h", "");
   tree.MakeLink("file_link.h", "real/r.h");
   tree.MakeLink("dangling.h", "nowhere.h");
@@ -240,7 +244,7 @@ TEST(CollectFilesTest, LinksCountAsWhatTheyLeadTo) {
 // Collect, which must end within the bound: a walk that goes round a cycle
 // for ever ends the test run well before the suite's timeout. The bound is
 // wide, for a sanitized build under an emulator on a busy machine.
-std::vector<std::string> CollectWithin(const TempTree& tree, std::string_view pattern,
+std::vector<std::string> CollectWithin(MemoryTree& tree, std::string_view pattern,
                                        std::chrono::seconds bound) {
   auto walk = std::async(std::launch::async, [&tree, pattern] { return Collect(tree, pattern); });
   if (walk.wait_for(bound) != std::future_status::ready) {
@@ -251,17 +255,43 @@ std::vector<std::string> CollectWithin(const TempTree& tree, std::string_view pa
   return walk.get();
 }
 
+// Held directories are opened from their parent, the others by path: both
+// ways end, and find the same files.
 TEST(CollectFilesTest, LinkCyclesEnd) {
-  TempTree tree;
-  tree.WriteFile("top.h", "");
-  tree.WriteFile("a/a.h", "");
-  tree.MakeLink("a/up", "..");      // back to the root
-  tree.MakeLink("a/self", ".");     // to its own directory
-  tree.MakeLink("loop1", "loop2");  // two links to each other
-  tree.MakeLink("loop2", "loop1");
-  EXPECT_EQ(CollectWithin(tree, "*.h", std::chrono::seconds(300)),
-            (std::vector<std::string>{"..\\Source\\top.h", "..\\Source\\a\\a.h"}));
+  for (const bool hold : {true, false}) {
+    MemoryTree tree;
+    tree.HoldDirectories(hold);
+    tree.WriteFile("top.h", "");
+    tree.WriteFile("a/a.h", "");
+    tree.MakeLink("a/up", "..");      // back to the root
+    tree.MakeLink("a/self", ".");     // to its own directory
+    tree.MakeLink("loop1", "loop2");  // two links to each other
+    tree.MakeLink("loop2", "loop1");
+    EXPECT_EQ(CollectWithin(tree, "*.h", std::chrono::seconds(300)),
+              (std::vector<std::string>{"..\\Source\\top.h", "..\\Source\\a\\a.h"}))
+        << hold;
+  }
 }
+
+TEST(CollectFilesTest, ADirectoryThatCannotBeListedIsPassedOver) {
+  MemoryTree tree;
+  tree.WriteFile("locked/x.h", "");
+  tree.WriteFile("open/y.h", "");
+  tree.OnCall("locked", MemoryTree::Call::kListDirectory, 1, testing::AccessDeniedError());
+  EXPECT_EQ(Collect(tree, "*.h"), std::vector<std::string>{"..\\Source\\open\\y.h"});
+}
+
+TEST(CollectFilesTest, ADirectoryThatCannotBeOpenedIsPassedOver) {
+  MemoryTree tree;
+  tree.WriteFile("locked/x.h", "");
+  tree.WriteFile("open/y.h", "");
+  tree.OnCall("locked", MemoryTree::Call::kOpenDirectory, 1, testing::AccessDeniedError());
+  EXPECT_EQ(Collect(tree, "*.h"), std::vector<std::string>{"..\\Source\\open\\y.h"});
+}
+
+#ifndef _WIN32
+// FIFOs, sockets and file names holding "\" or control bytes are the POSIX
+// host's matters, seen on a real tree; Windows has none of them in this form.
 
 TEST(CollectFilesTest, FifosSocketsAndDevicesAreLeftOut) {
   TempTree tree;
@@ -273,20 +303,11 @@ TEST(CollectFilesTest, FifosSocketsAndDevicesAreLeftOut) {
   EXPECT_EQ(Collect(tree, "*.h"), std::vector<std::string>{"..\\Source\\plain.h"});
 }
 
-TEST(CollectFilesTest, ADirectoryThatCannotBeListedIsPassedOver) {
-  if (geteuid() == 0) GTEST_SKIP() << "root lists every directory";
-  TempTree tree;
-  tree.WriteFile("locked/x.h", "");
-  tree.WriteFile("open/y.h", "");
-  ASSERT_EQ(chmod((tree.source() + "/locked").c_str(), 0), 0);
-  EXPECT_EQ(Collect(tree, "*.h"), std::vector<std::string>{"..\\Source\\open\\y.h"});
-}
-
 TEST(CollectFilesTest, NamesAreWrittenRawAndStillOpen) {
   TempTree tree;
   tree.WriteFile("back\\slash.h", "");
   tree.WriteFile("sp ace\x1b\xff.h", "");
-  HostFiles host;
+  NativeHostFiles host;
   FileList list;
   CollectFiles(host, list, {"..\\Source", tree.source()}, "*.h");
   ASSERT_EQ(list.size(), 2U);

@@ -63,10 +63,10 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
                   const LineHandler& handler, const PassSettings& settings) {
   const AlignedBlock block(new (kLineAlignment) char[settings.block_size]);
   const auto paths = std::make_unique<PassPaths>();
-  std::size_t named_ahead = 0;  // files up to here have been named to host.OpenAhead
+  std::size_t named_ahead = 0;       // files up to here have been named to host.OpenAhead
+  std::unique_ptr<SourceFile> file;  // one object, opened anew for each file
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view path = list.WritePath(i, PathKind::kReport, &paths->report);
-    SourceFile file;
     CheckIo(host.OpenFile(paths->HostPath(list, i), &file));
     // While this file is read, the host reads the next ones.
     named_ahead = std::max(named_ahead, i + 1);
@@ -75,11 +75,11 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
       ++named_ahead;
     }
     state.FileHeaderWritten = false;
-    LineReader reader(file, {block.get(), settings.block_size}, handler.texts, settings.long_lines,
+    LineReader reader(*file, {block.get(), settings.block_size}, handler.texts, settings.long_lines,
                       settings.searches);
     HandLines(reader, state, path, handler);
     if (state.FileHeaderWritten) state.report.Write(kLineEnd);
-    CheckIo(file.Close());
+    CheckIo(file->Close());
   }
 }
 

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
+#include "common/scan_state.h"
 #include "input/file_list.h"
 #include "input/line_reader.h"
-#include "input/scan_state.h"
 #include "platform/host_files.h"
 
 namespace tokensurvey {

@@ -13,6 +13,8 @@
 
 #include "common/io_failure.h"
 #include "common/report_stream.h"
+#include "platform/native_host_files.h"
+#include "support/memory_tree.h"
 #include "support/open_descriptors.h"
 #include "support/string_channel.h"
 #include "support/temp_tree.h"
@@ -20,15 +22,9 @@
 namespace tokensurvey {
 namespace {
 
+using testing::MemoryTree;
 using testing::StringChannel;
 using testing::TempTree;
-
-// The host's own number for a missing file.
-#ifdef _WIN32
-constexpr int kFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
-#else
-constexpr int kFileNotFound = ENOENT;
-#endif
 
 // Writes the path on the file's first line holding "!", then each such line.
 void MarkExclaimed(ScanState& state, std::string_view path, const SourceLine& line) {
@@ -44,6 +40,15 @@ LineHandler Handing(std::string_view required_text,
 }
 
 // The list of the files named, directly under the tree's root, in that order.
+FileList ListOf(const MemoryTree& tree, std::initializer_list<std::string_view> names) {
+  FileList list;
+  for (const std::string_view name : names) {
+    list.Append("..\\Source\\" + std::string(name), tree.HostPathOf(name));
+  }
+  return list;
+}
+
+#ifdef __linux__
 FileList ListOf(const TempTree& tree, std::initializer_list<std::string_view> names) {
   FileList list;
   for (const std::string_view name : names) {
@@ -51,9 +56,10 @@ FileList ListOf(const TempTree& tree, std::initializer_list<std::string_view> na
   }
   return list;
 }
+#endif
 
 TEST(FilePassTest, HandsOverEveryLineAndClosesWrittenBlocks) {
-  TempTree tree;
+  MemoryTree tree;
   tree.WriteFile("a.h", "hi!\nquiet\nbye!");
   tree.WriteFile("b.h", "nothing here\n");
   tree.WriteFile("c.h", "!\r\n");
@@ -61,8 +67,7 @@ TEST(FilePassTest, HandsOverEveryLineAndClosesWrittenBlocks) {
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
-  HostFiles host;
-  ScanFileList(host, list, state, Handing("", MarkExclaimed));
+  ScanFileList(tree, list, state, Handing("", MarkExclaimed));
   report.Flush();
   EXPECT_EQ(out.bytes(),
             "..\\Source\\a.h\r\nhi!\r\nbye!\r\n\r\n"
@@ -70,15 +75,14 @@ TEST(FilePassTest, HandsOverEveryLineAndClosesWrittenBlocks) {
 }
 
 TEST(FilePassTest, EveryLineIsHandedOverInOrder) {
-  TempTree tree;
+  MemoryTree tree;
   tree.WriteFile("x.c", "one\r\ntwo\n\nthree");
   const FileList list = ListOf(tree, {"x.c"});
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
   std::vector<std::string> seen;
-  HostFiles host;
-  ScanFileList(host, list, state,
+  ScanFileList(tree, list, state,
                Handing("", [&seen](ScanState&, std::string_view path, const SourceLine& line) {
                  seen.push_back(std::string(path) + "|" + line.Copy(line.Whole()));
                }));
@@ -88,21 +92,91 @@ TEST(FilePassTest, EveryLineIsHandedOverInOrder) {
 }
 
 TEST(FilePassTest, AFileThatCannotBeOpenedRaisesAfterTheFilesBeforeIt) {
-  TempTree tree;
+  MemoryTree tree;
   tree.WriteFile("a.h", "ok!\n");
   const FileList list = ListOf(tree, {"a.h", "gone.h"});
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
-  HostFiles host;
   try {
-    ScanFileList(host, list, state, Handing("!", MarkExclaimed));
+    ScanFileList(tree, list, state, Handing("!", MarkExclaimed));
     FAIL() << "no failure raised";
   } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code(), kFileNotFound);
+    EXPECT_EQ(failure.code(), testing::NotFoundError());
   }
   report.Flush();
   EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\nok!\r\n\r\n");
+}
+
+// What the walk saw as a file and is a device at its turn is read as empty,
+// and a file is read to the size it had when it was opened, however it
+// grows or shrinks while it is read.
+TEST(FilePassTest, FilesChangedUnderThePassAreReadAsTheyStoodAtTheirOpening) {
+  MemoryTree tree;
+  tree.WriteFile("a.h", "a!\n");
+  tree.WriteFile("b.h", "b!\n");
+  tree.WriteFile("c.h", "c1!\nc2!\n");
+  tree.WriteFile("d.h", "d1!\nd2!\n");
+  tree.OnCall("b.h", MemoryTree::Call::kOpenFile, 1, 0, [&tree] { tree.MakeOther("b.h"); });
+  tree.OnCall("c.h", MemoryTree::Call::kRead, 1, 0,
+              [&tree] { tree.WriteFile("c.h", "c1!\nc2!\nc3!\n"); });
+  tree.OnCall("d.h", MemoryTree::Call::kRead, 1, 0, [&tree] { tree.WriteFile("d.h", "d1!"); });
+  const FileList list = ListOf(tree, {"a.h", "b.h", "c.h", "d.h"});
+  StringChannel out;
+  ReportStream report(out);
+  ScanState state{report};
+  ScanFileList(tree, list, state, Handing("!", MarkExclaimed));
+  report.Flush();
+  EXPECT_EQ(out.bytes(),
+            "..\\Source\\a.h\r\na!\r\n\r\n"
+            "..\\Source\\c.h\r\nc1!\r\nc2!\r\n\r\n"
+            "..\\Source\\d.h\r\nd1!\r\n\r\n");
+}
+
+// A long line read again from a file rewritten since its first read ends
+// the pass with the host's error for a changed file, never with bytes the
+// first read did not see.
+TEST(FilePassTest, ALongLineOfAFileRewrittenSinceEndsThePass) {
+  MemoryTree tree;
+  const std::string line = "key " + std::string(40, 'x') + "!";
+  tree.WriteFile("a.h", line + "\n");
+  tree.OnCall("a.h", MemoryTree::Call::kReadAgain, 1, 0,
+              [&tree, line] { tree.WriteFile("a.h", line + "\n"); });
+  const FileList list = ListOf(tree, {"a.h"});
+  StringChannel out;
+  ReportStream report(out);
+  ScanState state{report};
+  try {
+    ScanFileList(tree, list, state,
+                 Handing("key",
+                         [](ScanState& scan, std::string_view path, const SourceLine& l) {
+                           scan.WriteFileHeading({path, "\r\n"});
+                           l.WritePiece(scan.report, "", l.Whole(), "\r\n");
+                         }),
+                 {.block_size = 16});
+    FAIL() << "no failure raised";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code(), FileChangedError());
+  }
+}
+
+TEST(FilePassTest, AFailedReadRaisesTheHostsError) {
+  MemoryTree tree;
+  tree.WriteFile("a.h", "a!\n");
+  tree.WriteFile("b.h", "b!\n");
+  tree.OnCall("b.h", MemoryTree::Call::kRead, 1, testing::AccessDeniedError());
+  const FileList list = ListOf(tree, {"a.h", "b.h"});
+  StringChannel out;
+  ReportStream report(out);
+  ScanState state{report};
+  try {
+    ScanFileList(tree, list, state, Handing("!", MarkExclaimed));
+    FAIL() << "no failure raised";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code(), testing::AccessDeniedError());
+  }
+  report.Flush();
+  EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\na!\r\n\r\n");
 }
 
 #ifdef __linux__
@@ -134,7 +208,7 @@ TEST(FilePassTest, ManyFilesInOrderWithNoMoreThanTheWindowOpen) {
   const int before = CountOpenDescriptors();
   Lines lines;
   {
-    HostFiles host;
+    NativeHostFiles host;
     ScanFileList(host, list, state,
                  Handing("", [&lines](ScanState&, std::string_view, const SourceLine& line) {
                    lines.seen.push_back(line.Copy(line.Whole()));
@@ -159,7 +233,7 @@ TEST(FilePassTest, AFileThatCouldNotBeOpenedAheadIsOpenedAtItsTurn) {
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
-  HostFiles host;
+  NativeHostFiles host;
   // b.h is missing when it would be opened ahead, and is made while a.h is read.
   ScanFileList(host, list, state,
                Handing("", [&tree](ScanState& scan, std::string_view path, const SourceLine& line) {
@@ -182,7 +256,7 @@ TEST(FilePassTest, AFailureAtItsTurnClosesEveryFileOpenedAhead) {
   ScanState state{report};
   const int before = CountOpenDescriptors();
   {
-    HostFiles host;
+    NativeHostFiles host;
     EXPECT_THROW(ScanFileList(host, list, state, Handing("!", MarkExclaimed)), IoFailure);
   }
   EXPECT_EQ(CountOpenDescriptors(), before);
@@ -199,7 +273,7 @@ TEST(FilePassTest, AFifoSwappedInIsReadAsEmptyWithoutWaiting) {
   StringChannel out;
   ReportStream report(out);
   ScanState state{report};
-  HostFiles host;
+  NativeHostFiles host;
   ScanFileList(host, list, state, Handing("!", MarkExclaimed));
   report.Flush();
   EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\na!\r\n\r\n..\\Source\\c.h\r\nc!\r\n\r\n");

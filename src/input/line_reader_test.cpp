@@ -2,35 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "input/line_break_search.h"
-#include "platform/host_files.h"
-#include "support/temp_tree.h"
+#include "support/memory_tree.h"
 
 namespace tokensurvey {
 namespace {
 
-using testing::TempTree;
-
-// One tree for the whole test program: each case rewrites its file.
-const TempTree& Tree() {
-  static const TempTree tree;
-  return tree;
-}
+using testing::MemoryTree;
 
 std::vector<std::string> ReadAllLines(const std::string& bytes, std::size_t capacity) {
-  const TempTree& tree = Tree();
+  MemoryTree tree;
   tree.WriteFile("f.h", bytes);
-  HostFiles host;
-  SourceFile file;
-  EXPECT_TRUE(host.OpenFile(tree.source() + "/f.h", &file).ok());
+  std::unique_ptr<SourceFile> file;
+  EXPECT_TRUE(tree.OpenFile(tree.HostPathOf("f.h"), &file).ok());
   std::vector<char> buffer(capacity);
-  LineReader reader(file, buffer, {});
+  LineReader reader(*file, buffer, {});
   std::vector<std::string> lines;
   while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
-  EXPECT_TRUE(file.Close().ok());
+  EXPECT_TRUE(file->Close().ok());
   return lines;
 }
 
@@ -104,17 +97,16 @@ namespace {
 std::vector<std::string> ReadLinesHolding(const std::string& bytes, std::size_t capacity,
                                           std::string_view text,
                                           LongLines long_lines = LongLines::kReadAgain) {
-  const TempTree& tree = Tree();
+  MemoryTree tree;
   tree.WriteFile("f.c", bytes);
-  HostFiles host;
-  SourceFile file;
-  EXPECT_TRUE(host.OpenFile(tree.source() + "/f.c", &file).ok());
+  std::unique_ptr<SourceFile> file;
+  EXPECT_TRUE(tree.OpenFile(tree.HostPathOf("f.c"), &file).ok());
   std::vector<char> buffer(capacity);
-  LineReader reader(file, buffer, {}, long_lines);
+  LineReader reader(*file, buffer, {}, long_lines);
   std::vector<std::string> lines;
   SourceLine line;
   while (reader.ReadLineHolding(text, &line)) lines.push_back(line.Copy(line.Whole()));
-  EXPECT_TRUE(file.Close().ok());
+  EXPECT_TRUE(file->Close().ok());
   return lines;
 }
 
@@ -174,16 +166,15 @@ TEST(LineReaderTest, ReadLineHoldingAgreesWithReadLineOnRandomFiles) {
 // an occurrence past the second), it reads the line again from the file,
 // so a handler's texts only spare it that.
 TEST(LineReaderTest, FindOnALineNotHeldFindsWhatItWasNotScannedFor) {
-  const TempTree& tree = Tree();
+  MemoryTree tree;
   // "ab" in three places, across the 8-byte blocks too; "zz" once, at the end.
   const std::string line = "key ab..ab.......ab..............zz";
   tree.WriteFile("f.h", "first\n" + line + "\nlast\n");
-  HostFiles host;
-  SourceFile file;
-  ASSERT_TRUE(host.OpenFile(tree.source() + "/f.h", &file).ok());
+  std::unique_ptr<SourceFile> file;
+  ASSERT_TRUE(tree.OpenFile(tree.HostPathOf("f.h"), &file).ok());
   std::vector<char> buffer(8);
   const std::vector<std::string_view> texts = {"key", "ab"};
-  LineReader reader(file, buffer, texts);
+  LineReader reader(*file, buffer, texts);
   SourceLine found;
   ASSERT_TRUE(reader.ReadLineHolding("key", &found));
   ASSERT_EQ(found.size(), line.size());
@@ -195,7 +186,7 @@ TEST(LineReaderTest, FindOnALineNotHeldFindsWhatItWasNotScannedFor) {
     }
   }
   EXPECT_FALSE(reader.ReadLineHolding("key", &found));
-  EXPECT_TRUE(file.Close().ok());
+  EXPECT_TRUE(file->Close().ok());
 }
 
 }  // namespace

@@ -1,68 +1,80 @@
-// The source tree as the host gives it: the walk lists its directories and
-// the file pass opens its files through one HostFiles, which the run owns.
-// It holds what makes that fast from one call to the next (on POSIX, the
-// directory the pass opens its files from and the count of what is held;
-// on Linux, the next files of the pass, opened ahead) and closes all of it
-// when it goes.
+// The source tree as the run sees it: the walk lists its directories and
+// the file pass opens its files through one HostFiles, which main makes
+// (the host's own, NativeHostFiles in native_host_files.h) and the run
+// borrows. Tests hand the run a tree in memory instead, or one that fails
+// a chosen call. A host keeps what makes it fast from one call to the next
+// (on POSIX, the directory the pass opens its files from and the count of
+// what is held; on Linux, the next files of the pass, opened ahead) and
+// closes all of it when it goes.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/directory_search.h"
 #include "platform/source_file.h"
 #include "platform/status.h"
 
-#ifdef _WIN32
-#include "platform/windows/host_state.h"
-#else
-#include "platform/posix/host_state.h"
-#endif
-
 namespace tokensurvey {
+
+// A directory of the walk, open, owned by the walk. While the host holds
+// it (IsOpen), its subdirectories are opened from it by name, so that
+// opening one resolves no link but its own however many led to it.
+class WalkDirectory {
+ public:
+  WalkDirectory(const WalkDirectory&) = delete;
+  WalkDirectory& operator=(const WalkDirectory&) = delete;
+  virtual ~WalkDirectory() = default;  // closes it, and lets go of what it held
+
+  virtual bool IsOpen() const = 0;
+
+ protected:
+  WalkDirectory() = default;
+};
 
 class HostFiles {
  public:
-  HostFiles() = default;
   HostFiles(const HostFiles&) = delete;
   HostFiles& operator=(const HostFiles&) = delete;
+  virtual ~HostFiles() = default;
 
   // The walk's directories. OpenDirectory opens the directory at host_path,
   // OpenSubdirectory the subdirectory name of parent, which is open; both
   // say the directory's identity before anything is read from it, so that
   // a directory walked already costs no listing. The parent's descriptor is
   // used where the host has one, so that opening a subdirectory resolves no
-  // link but its own name.
-  Status OpenDirectory(const std::string& host_path, WalkDirectory* directory, DirectoryId* id);
-  Status OpenSubdirectory(const WalkDirectory& parent, std::string_view name,
-                          WalkDirectory* directory, DirectoryId* id);
+  // link but its own name. On failure *directory may hold a directory that
+  // is not open.
+  virtual Status OpenDirectory(const std::string& host_path,
+                               std::unique_ptr<WalkDirectory>* directory, DirectoryId* id) = 0;
+  virtual Status OpenSubdirectory(const WalkDirectory& parent, std::string_view name,
+                                  std::unique_ptr<WalkDirectory>* directory, DirectoryId* id) = 0;
 
   // Lists every entry of directory except "." and "..", in no particular
   // order. Fails when the directory cannot be read.
-  Status ListDirectory(WalkDirectory& directory, DirectoryListing* listing);
+  virtual Status ListDirectory(WalkDirectory& directory, DirectoryListing* listing) = 0;
 
   // Keeps directory open for its subdirectories to be opened from while
   // the process can spare the descriptor with one more left for the next
   // open; otherwise closes it, and its subdirectories are opened by path.
-  void HoldDirectory(WalkDirectory& directory);
+  virtual void HoldDirectory(WalkDirectory& directory) = 0;
 
-  // Opens the file at host_path for reading into *file, which must not hold
-  // a file already. A file opened ahead is handed over instead. What is no
-  // longer a regular file when its turn comes (a device, FIFO, socket or
-  // directory put in its place since the listing), and the file named to
-  // PassOver, is opened as an empty file: the walk would have left the one
-  // out, and the other is the report itself. Files of one directory are
-  // asked for one after another, so the host may keep that directory open
-  // to open them from.
-  Status OpenFile(std::string_view host_path, SourceFile* file);
+  // Opens the file at host_path for reading into *file, which is empty or
+  // holds a file this host opened, closed since: the host may open the new
+  // one in its place, so that a pass makes one object for all its files.
+  // A file opened ahead
+  // is handed over instead. What is no longer a regular file when its turn
+  // comes (a device, FIFO, socket or directory put in its place since the
+  // listing), and the file named to PassOver, is opened as an empty file:
+  // the walk would have left the one out, and the other is the report
+  // itself. Files of one directory are asked for one after another, so the
+  // host may keep that directory open to open them from.
+  virtual Status OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) = 0;
 
   // Names the file the report is written to, so that OpenFile passes it
   // over: read back, the report would grow with every run through it.
-  void PassOver(FileId report_file) {
-    report_file_ = report_file;
-    passing_over_ = true;
-  }
+  virtual void PassOver(FileId report_file) = 0;
 
   // Opens the file at host_path ahead of its turn and has the host read it
   // meanwhile, so that it is in memory when OpenFile asks for it. Files must
@@ -71,14 +83,25 @@ class HostFiles {
   // ahead as can be, or when the host has no way to read ahead: the file is
   // then opened at its turn. A file that cannot be opened ahead counts as
   // named: it is opened again at its turn, and only that outcome counts.
-  bool OpenAhead(std::string_view host_path);
+  virtual bool OpenAhead(std::string_view host_path) = 0;
+
+ protected:
+  HostFiles() = default;
+};
+
+// The file a host passes over, once named: kept by each host the same way.
+class PassedOverFile {
+ public:
+  void Name(FileId file) {
+    file_ = file;
+    named_ = true;
+  }
+  bool IsNamed() const { return named_; }
+  bool Is(FileId file) const { return named_ && file == file_; }
 
  private:
-  bool IsPassedOver(FileId file) const { return passing_over_ && file == report_file_; }
-
-  HostState state_;
-  FileId report_file_;
-  bool passing_over_ = false;
+  FileId file_;
+  bool named_ = false;
 };
 
 }  // namespace tokensurvey

@@ -1,4 +1,4 @@
-#include "platform/host_files.h"
+#include "platform/native_host_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,20 +25,20 @@ using testing::TempTree;
 
 // Everything a host gives for the file at host_path, read in small blocks.
 std::string ReadThroughHost(HostFiles& host, const std::string& host_path) {
-  SourceFile file;
+  std::unique_ptr<SourceFile> file;
   const Status opened = host.OpenFile(host_path, &file);
   EXPECT_TRUE(opened.ok()) << host_path << ": " << opened.code();
   std::string bytes;
   char block[4];
   for (;;) {
     std::size_t got = 0;
-    const Status read = file.Read(block, sizeof block, &got);
+    const Status read = file->Read(block, sizeof block, &got);
     EXPECT_TRUE(read.ok()) << host_path << ": " << read.code();
     if (!read.ok() || got == 0) break;
     bytes.append(block, got);
     if (bytes.size() > 1000) break;  // a device read for ever
   }
-  EXPECT_TRUE(file.Close().ok()) << host_path;
+  EXPECT_TRUE(file->Close().ok()) << host_path;
   return bytes;
 }
 
@@ -68,7 +68,7 @@ constexpr const char* kEndlessDevice = "/dev/zero";
 TEST(HostFilesTest, WhatIsNotARegularFileOpensAsAnEmptyFile) {
   TempTree tree;
   tree.MakeDirectory("old.h");
-  HostFiles host;
+  NativeHostFiles host;
   EXPECT_EQ(ReadThroughHost(host, tree.source() + kHostPathSeparator + "old.h"), "");
   EXPECT_EQ(ReadThroughHost(host, kEndlessDevice), "");
 }
@@ -80,7 +80,7 @@ TEST(HostFilesTest, TheFileNamedToPassOverOpensAsAnEmptyFile) {
   tree.WriteFile("in.h", "{ \"B\", T_CMD }\n");
   const std::string out = tree.source() + kHostPathSeparator + "out.h";
   const std::string in = tree.source() + kHostPathSeparator + "in.h";
-  HostFiles host;
+  NativeHostFiles host;
   host.PassOver(IdentityOf(out));
   EXPECT_EQ(ReadThroughHost(host, out), "");
   EXPECT_EQ(ReadThroughHost(host, in), "{ \"B\", T_CMD }\n");
@@ -89,15 +89,15 @@ TEST(HostFilesTest, TheFileNamedToPassOverOpensAsAnEmptyFile) {
 // Reads a file through the host in small blocks, changing it by change
 // once it is open.
 std::string ReadChangedAfterOpen(const std::string& path, const std::function<void()>& change) {
-  HostFiles host;
-  SourceFile file;
+  NativeHostFiles host;
+  std::unique_ptr<SourceFile> file;
   EXPECT_TRUE(host.OpenFile(path, &file).ok());
   change();
   std::string bytes;
   char block[4];
   std::size_t got = 0;
-  while (file.Read(block, sizeof block, &got).ok() && got > 0) bytes.append(block, got);
-  EXPECT_TRUE(file.Close().ok());
+  while (file->Read(block, sizeof block, &got).ok() && got > 0) bytes.append(block, got);
+  EXPECT_TRUE(file->Close().ok());
   return bytes;
 }
 

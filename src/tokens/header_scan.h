@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "common/scan_state.h"
 #include "common/source_line.h"
-#include "input/scan_state.h"
 #include "tokens/token_table.h"
 
 namespace tokensurvey {

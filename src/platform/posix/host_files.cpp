@@ -1,4 +1,4 @@
-#include "platform/host_files.h"
+#include "platform/posix/host_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "platform/failure_info.h"
 #include "platform/posix/entry_kind.h"
@@ -224,30 +226,40 @@ UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std:
 
 }  // namespace
 
-Status HostFiles::OpenDirectory(const std::string& host_path, WalkDirectory* directory,
-                                DirectoryId* id) {
+Status PosixHostFiles::OpenDirectory(const std::string& host_path,
+                                     std::unique_ptr<WalkDirectory>* directory, DirectoryId* id) {
   LearnBudget(state_);  // before anything the host opens is counted as others'
-  directory->fd_ = OpenHostPath(host_path, kListedDirectoryFlags);
-  return Identify(directory->fd_, id);
+  auto opened = std::make_unique<PosixWalkDirectory>();
+  opened->fd_ = OpenHostPath(host_path, kListedDirectoryFlags);
+  const Status status = Identify(opened->fd_, id);
+  *directory = std::move(opened);
+  return status;
 }
 
-Status HostFiles::OpenSubdirectory(const WalkDirectory& parent, std::string_view name,
-                                   WalkDirectory* directory, DirectoryId* id) {
+Status PosixHostFiles::OpenSubdirectory(const WalkDirectory& parent, std::string_view name,
+                                        std::unique_ptr<WalkDirectory>* directory,
+                                        DirectoryId* id) {
   LearnBudget(state_);  // before anything the host opens is counted as others'
   std::array<char, NAME_MAX + 1> terminated;  // a listed name is never longer
   if (name.size() >= terminated.size()) return Status::Error(ENAMETOOLONG);
   name.copy(terminated.data(), name.size());
   terminated[name.size()] = '\0';
-  directory->fd_ = UniqueFd(openat(parent.fd_.get(), terminated.data(), kListedDirectoryFlags));
-  return Identify(directory->fd_, id);
+  auto opened = std::make_unique<PosixWalkDirectory>();
+  opened->fd_ = UniqueFd(openat(static_cast<const PosixWalkDirectory&>(parent).fd_.get(),
+                                terminated.data(), kListedDirectoryFlags));
+  const Status status = Identify(opened->fd_, id);
+  *directory = std::move(opened);
+  return status;
 }
 
-Status HostFiles::ListDirectory(WalkDirectory& directory, DirectoryListing* listing) {
+Status PosixHostFiles::ListDirectory(WalkDirectory& directory, DirectoryListing* listing) {
   listing->Clear();
-  return ReadEntries(directory.fd_.get(), state_.listing_block, listing);
+  return ReadEntries(static_cast<PosixWalkDirectory&>(directory).fd_.get(), state_.listing_block,
+                     listing);
 }
 
-void HostFiles::HoldDirectory(WalkDirectory& directory) {
+void PosixHostFiles::HoldDirectory(WalkDirectory& walk_directory) {
+  auto& directory = static_cast<PosixWalkDirectory&>(walk_directory);
   if (!directory.IsOpen() || directory.held_ != nullptr) return;
   if (!CanHoldOneMore(state_, 1)) {
     directory.Close();
@@ -257,9 +269,11 @@ void HostFiles::HoldDirectory(WalkDirectory& directory) {
   ++state_.budget.walk_held;
 }
 
-Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
-  const auto passed_over = [file] {
-    file->unread_ = 0;  // open as an empty file
+Status PosixHostFiles::OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) {
+  if (*file == nullptr) *file = std::make_unique<PosixSourceFile>();
+  auto& opened = static_cast<PosixSourceFile&>(**file);
+  const auto passed_over = [&opened] {
+    opened.Open(-1, 0);  // open as an empty file
     return Status::Ok();
   };
   UniqueFd fd;
@@ -280,17 +294,14 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
     if (!S_ISREG(info.st_mode)) return passed_over();
     regular = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
   }
-  if (IsPassedOver(regular.id)) return passed_over();
-  if (regular.size > 0) {
-    file->unread_ = regular.size;
-  } else {
-    file->unread_ = IsMadeOnReading(fd.get()) ? -1 : 0;
-  }
-  file->handle_ = fd.Release();
+  if (passed_over_.Is(regular.id)) return passed_over();
+  std::int64_t unread = regular.size;
+  if (regular.size <= 0) unread = IsMadeOnReading(fd.get()) ? -1 : 0;
+  opened.Open(fd.Release(), unread);
   return Status::Ok();
 }
 
-bool HostFiles::OpenAhead(std::string_view host_path) {
+bool PosixHostFiles::OpenAhead(std::string_view host_path) {
 #ifdef POSIX_FADV_WILLNEED
   ReadAheadWindow& window = state_.window;
   if (!window.HasRoom()) return false;

@@ -1,5 +1,5 @@
-// What the POSIX layer keeps from one call to the next, owned by the run's
-// HostFiles: the directory the pass opens its files from, the files of the pass opened
+// What the POSIX layer keeps from one call to the next, owned by the
+// PosixHostFiles: the directory the pass opens its files from, the files of the pass opened
 // ahead of their turn, and how many descriptors the walk holds. Everything
 // held is counted, so that holding one more is judged by what the process
 // may still open.
@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "platform/host_files.h"
 #include "platform/posix/read_ahead_window.h"
 #include "platform/posix/unique_fd.h"
 
@@ -34,24 +34,14 @@ struct DescriptorBudget {
   std::size_t walk_held = 0;  // directories the walk holds open
 };
 
-// A directory of the walk, open: while the walk holds it, its
-// subdirectories are opened from it by name, so that opening one resolves
-// no link but its own however many led to it. It counts in the budget
-// while held.
-class WalkDirectory {
+// A directory of the walk, open on a descriptor, which counts in the
+// budget while the host holds it.
+class PosixWalkDirectory final : public WalkDirectory {
  public:
-  WalkDirectory() = default;
-  WalkDirectory(WalkDirectory&& other) noexcept
-      : fd_(std::move(other.fd_)), held_(std::exchange(other.held_, nullptr)) {}
-  WalkDirectory& operator=(WalkDirectory&& other) noexcept {
-    Close();
-    fd_ = std::move(other.fd_);
-    held_ = std::exchange(other.held_, nullptr);
-    return *this;
-  }
-  ~WalkDirectory() { Close(); }
+  PosixWalkDirectory() = default;
+  ~PosixWalkDirectory() override { Close(); }
 
-  bool IsOpen() const { return fd_.valid(); }
+  bool IsOpen() const override { return fd_.valid(); }
   void Close() {
     if (held_ != nullptr) --*held_;
     held_ = nullptr;
@@ -59,7 +49,7 @@ class WalkDirectory {
   }
 
  private:
-  friend class HostFiles;
+  friend class PosixHostFiles;
   UniqueFd fd_;
   std::size_t* held_ = nullptr;  // the count it is part of while held
 };

@@ -1,4 +1,4 @@
-#include "platform/source_file.h"
+#include "platform/posix/host_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,11 +18,11 @@ std::int64_t ModifiedOf(const struct stat& info) {
 
 int FileChangedError() { return ESTALE; }
 
-SourceFile::~SourceFile() {
-  if (handle_ >= 0) close(static_cast<int>(handle_));
+PosixSourceFile::~PosixSourceFile() {
+  if (fd_ >= 0) close(fd_);
 }
 
-Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_read) {
+Status PosixSourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_read) {
   if (unread_ == 0) {
     *bytes_read = 0;
     return Status::Ok();
@@ -31,7 +31,7 @@ Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_r
                                              capacity, static_cast<std::uint64_t>(unread_)))
                                        : capacity;
   for (;;) {
-    const ssize_t n = read(static_cast<int>(handle_), buffer, want);
+    const ssize_t n = read(fd_, buffer, want);
     if (n >= 0) {
       *bytes_read = static_cast<std::size_t>(n);
       // A file that became shorter since it was opened ends where it ends.
@@ -42,22 +42,22 @@ Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_r
   }
 }
 
-Status SourceFile::Stamp(FileStamp* stamp) {
+Status PosixSourceFile::Stamp(FileStamp* stamp) {
   struct stat info {};
-  if (fstat(static_cast<int>(handle_), &info) != 0) return Status::Error(errno);
+  if (fstat(fd_, &info) != 0) return Status::Error(errno);
   stamp->size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
   stamp->modified = ModifiedOf(info);
   return Status::Ok();
 }
 
-Status SourceFile::ReadAgain(const FileStamp& seen, std::uint64_t offset, char* buffer,
-                             std::size_t size) {
+Status PosixSourceFile::ReadAgain(const FileStamp& seen, std::uint64_t offset, char* buffer,
+                                  std::size_t size) {
   FileStamp now;
   Status status = Stamp(&now);
   if (!status.ok()) return status;
   if (now != seen) return Status::Error(FileChangedError());
   while (size > 0) {
-    const ssize_t n = pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(offset));
+    const ssize_t n = pread(fd_, buffer, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Status::Error(errno);
     if (n == 0) return Status::Error(FileChangedError());  // it has become shorter
@@ -70,10 +70,10 @@ Status SourceFile::ReadAgain(const FileStamp& seen, std::uint64_t offset, char* 
   return now == seen ? Status::Ok() : Status::Error(FileChangedError());
 }
 
-Status SourceFile::Close() {
-  if (handle_ < 0) return Status::Ok();  // passed over: nothing was opened
-  const int fd = static_cast<int>(handle_);
-  handle_ = -1;
+Status PosixSourceFile::Close() {
+  if (fd_ < 0) return Status::Ok();  // passed over: nothing was opened
+  const int fd = fd_;
+  fd_ = -1;
   if (close(fd) != 0 && errno != EINTR) return Status::Error(errno);
   return Status::Ok();
 }

@@ -1,4 +1,7 @@
-#include "platform/host_files.h"
+#include "platform/windows/host_files.h"
+
+#include <memory>
+#include <utility>
 
 #include "platform/windows/file_id.h"
 #include "platform/windows/host_path.h"
@@ -81,36 +84,44 @@ Status ListLong(const std::wstring& directory, DirectoryListing* listing) {
 
 }  // namespace
 
-Status HostFiles::OpenDirectory(const std::string& host_path, WalkDirectory* directory,
-                                DirectoryId* id) {
+Status WindowsHostFiles::OpenDirectory(const std::string& host_path,
+                                       std::unique_ptr<WalkDirectory>* directory, DirectoryId* id) {
   Win32Path path;
   const Status status = PrepareHostPath(host_path, 2, &path);
   if (!status.ok()) return status;
-  directory->path_ = host_path;
+  auto opened = std::make_unique<WindowsWalkDirectory>();
+  opened->path_ = host_path;
+  *directory = std::move(opened);
   return IdentifyDirectory(path, id);
 }
 
 // No directory is ever held (WalkDirectory::IsOpen), so the walk never asks.
-Status HostFiles::OpenSubdirectory(const WalkDirectory& /*parent*/, std::string_view /*name*/,
-                                   WalkDirectory* /*directory*/, DirectoryId* /*id*/) {
+Status WindowsHostFiles::OpenSubdirectory(const WalkDirectory& /*parent*/,
+                                          std::string_view /*name*/,
+                                          std::unique_ptr<WalkDirectory>* /*directory*/,
+                                          DirectoryId* /*id*/) {
   return Status::Error(ERROR_INVALID_HANDLE);
 }
 
-Status HostFiles::ListDirectory(WalkDirectory& directory, DirectoryListing* listing) {
+Status WindowsHostFiles::ListDirectory(WalkDirectory& directory, DirectoryListing* listing) {
   listing->Clear();
   Win32Path path;
-  const Status status = PrepareHostPath(directory.path_, 2, &path);
+  const Status status =
+      PrepareHostPath(static_cast<WindowsWalkDirectory&>(directory).path_, 2, &path);
   if (!status.ok()) return status;
   // Every entry is returned: the walk sorts them and matches the names
   // itself, so the host's order and its short 8.3 names never show.
   return path.wide ? ListLong(path.long_form, listing) : ListShort(path.narrow, listing);
 }
 
-void HostFiles::HoldDirectory(WalkDirectory& directory) { directory.Close(); }
+// Nothing is held: the directory's subdirectories are opened by path.
+void WindowsHostFiles::HoldDirectory(WalkDirectory& /*directory*/) {}
 
-Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
-  const auto passed_over = [file] {
-    file->unread_ = 0;  // open as an empty file
+Status WindowsHostFiles::OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) {
+  if (*file == nullptr) *file = std::make_unique<WindowsSourceFile>();
+  auto& opened = static_cast<WindowsSourceFile&>(**file);
+  const auto passed_over = [&opened] {
+    opened.Open(INVALID_HANDLE_VALUE, 0);  // open as an empty file
     return Status::Ok();
   };
   Win32Path path;
@@ -131,21 +142,20 @@ Status HostFiles::OpenFile(std::string_view host_path, SourceFile* file) {
   const DWORD type = GetFileType(handle.get());
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return LastError();
   if (type != FILE_TYPE_DISK) return passed_over();
-  if (passing_over_) {
+  if (passed_over_.IsNamed()) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(handle.get(), &info)) return LastError();
-    if (IsPassedOver(IdOf(info))) return passed_over();
+    if (passed_over_.Is(IdOf(info))) return passed_over();
   }
   // The size at open bounds the read: what is written to the file since is
   // not the tree as it stood.
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(handle.get(), &size)) return LastError();
-  file->unread_ = size.QuadPart;
-  file->handle_ = reinterpret_cast<std::intptr_t>(handle.release());
+  opened.Open(handle.release(), size.QuadPart);
   return Status::Ok();
 }
 
 // Windows reads nothing ahead: one file is open at a time.
-bool HostFiles::OpenAhead(std::string_view /*host_path*/) { return false; }
+bool WindowsHostFiles::OpenAhead(std::string_view /*host_path*/) { return false; }
 
 }  // namespace tokensurvey

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/run_survey.h"
-#include "platform/host_files.h"
+#include "platform/native_host_files.h"
 #include "support/string_channel.h"
 #include "support/temp_tree.h"
 
@@ -76,7 +76,8 @@ TEST(LongPathTest, DeepTreesAreWalkedAndRead) {
 
   StringChannel out;
   StringChannel errors;
-  EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, out, errors), 0);
+  NativeHostFiles host;
+  EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, host, out, errors), 0);
   EXPECT_EQ(
       out.bytes(),
       "########## searching header files ##########,################,##,##,##,##,##,##,##\r\n" +
@@ -99,8 +100,8 @@ TEST(LongPathTest, DeepTreesAreWalkedAndRead) {
 
 TEST(LongPathTest, AMissingLongPathIsNotFound) {
   TempTree tree;
-  HostFiles host;
-  SourceFile file;
+  NativeHostFiles host;
+  std::unique_ptr<SourceFile> file;
   // One name of 250 bytes, within the limit for a name, past the one for a path.
   const Status status = host.OpenFile(tree.source() + "\\" + std::string(248, 'm') + ".h", &file);
   EXPECT_EQ(status.code(), ERROR_FILE_NOT_FOUND);

@@ -1,23 +1,22 @@
-// What the Windows layer keeps from one call to the next: nothing. Long
-// paths go through "\\?\" whole, and files are opened one at a time.
+// What the Windows layer keeps of a walk directory: its path. Long paths go
+// through "\\?\" whole, and files are opened one at a time.
 #pragma once
 
 #include <string>
 
-namespace tokensurvey {
+#include "platform/host_files.h"
 
-struct HostState {};
+namespace tokensurvey {
 
 // A directory of the walk, between its opening and its listing. Win32
 // opens by path alone, so no directory is held for its subdirectories: they
 // are opened by their paths.
-class WalkDirectory {
+class WindowsWalkDirectory final : public WalkDirectory {
  public:
-  bool IsOpen() const { return false; }
-  void Close() { path_.clear(); }
+  bool IsOpen() const override { return false; }
 
  private:
-  friend class HostFiles;
+  friend class WindowsHostFiles;
   std::string path_;
 };
 

@@ -1,13 +1,11 @@
-#include "platform/source_file.h"
-
 #include <windows.h>
+
+#include "platform/windows/host_files.h"
 
 #include <algorithm>
 
 namespace tokensurvey {
 namespace {
-
-HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // ReadFile takes a DWORD count; blocks stay well below its limit.
 constexpr std::size_t kLargestRead = 1U << 30;
@@ -16,13 +14,21 @@ constexpr std::size_t kLargestRead = 1U << 30;
 
 int FileChangedError() { return ERROR_FILE_INVALID; }
 
-SourceFile::~SourceFile() {
-  if (AsHandle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(handle_));
+WindowsSourceFile::WindowsSourceFile() : handle_(INVALID_HANDLE_VALUE) {}
+
+WindowsSourceFile::~WindowsSourceFile() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
+
+void WindowsSourceFile::Open(void* handle, std::int64_t unread) {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  handle_ = handle;
+  unread_ = unread;
 }
 
 // Raw bytes: no CR LF translation and no stop at byte 26, which the line
 // reader deals with itself.
-Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_read) {
+Status WindowsSourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_read) {
   if (unread_ == 0) {  // passed over: the host reads nothing of it
     *bytes_read = 0;
     return Status::Ok();
@@ -33,7 +39,7 @@ Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_r
     want = static_cast<std::size_t>(
         std::min<std::uint64_t>(want, static_cast<std::uint64_t>(unread_)));
   }
-  if (!ReadFile(AsHandle(handle_), buffer, static_cast<DWORD>(want), &got, nullptr)) {
+  if (!ReadFile(handle_, buffer, static_cast<DWORD>(want), &got, nullptr)) {
     return Status::Error(static_cast<int>(GetLastError()));
   }
   *bytes_read = got;
@@ -44,13 +50,13 @@ Status SourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_r
 
 // ReadFile at an offset moves the file pointer of a handle opened for plain
 // reads; it is put back, so that Read goes on where it was.
-Status SourceFile::ReadAgain(const FileStamp& seen, std::uint64_t offset, char* buffer,
-                             std::size_t size) {
+Status WindowsSourceFile::ReadAgain(const FileStamp& seen, std::uint64_t offset, char* buffer,
+                                    std::size_t size) {
   FileStamp now;
   Status checked = Stamp(&now);
   if (!checked.ok()) return checked;
   if (now != seen) return Status::Error(FileChangedError());
-  const HANDLE handle = AsHandle(handle_);
+  const HANDLE handle = handle_;
   LARGE_INTEGER here{};
   if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &here, FILE_CURRENT)) {
     return Status::Error(static_cast<int>(GetLastError()));
@@ -80,8 +86,8 @@ Status SourceFile::ReadAgain(const FileStamp& seen, std::uint64_t offset, char* 
   return now == seen ? Status::Ok() : Status::Error(FileChangedError());
 }
 
-Status SourceFile::Stamp(FileStamp* stamp) {
-  const HANDLE handle = AsHandle(handle_);
+Status WindowsSourceFile::Stamp(FileStamp* stamp) {
+  const HANDLE handle = handle_;
   *stamp = FileStamp{};
   if (GetFileType(handle) != FILE_TYPE_DISK) return Status::Ok();
   BY_HANDLE_FILE_INFORMATION info{};
@@ -95,10 +101,10 @@ Status SourceFile::Stamp(FileStamp* stamp) {
   return Status::Ok();
 }
 
-Status SourceFile::Close() {
-  const HANDLE handle = AsHandle(handle_);
+Status WindowsSourceFile::Close() {
+  const HANDLE handle = handle_;
   if (handle == INVALID_HANDLE_VALUE) return Status::Ok();  // passed over: nothing was opened
-  handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+  handle_ = INVALID_HANDLE_VALUE;
   if (!CloseHandle(handle)) return Status::Error(static_cast<int>(GetLastError()));
   return Status::Ok();
 }

@@ -1,6 +1,6 @@
 // What a line handler is given by the file pass: the file's block in the
-// report, and the shape of a handler. The header and C scans see the pass
-// through this header alone, which brings in nothing of the host.
+// report, and the shape of a handler. The header and C scans meet the pass
+// (input/) here alone, below both, so that neither includes the other.
 #pragma once
 
 #include <functional>

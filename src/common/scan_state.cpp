@@ -1,4 +1,4 @@
-#include "input/scan_state.h"
+#include "common/scan_state.h"
 
 #include <string>
 
