@@ -97,22 +97,37 @@ TEST(ReportStreamTest, APieceLargerThanTheBlockGoesOutWithoutACopy) {
   EXPECT_TRUE(out.bytes() == "," + large + "," + filler + beyond);
 }
 
+// The line end may lie in the held block, in what went out before it, or
+// across the two, and a console or a large piece sends as it goes.
 TEST(ReportStreamTest, KnowsWhetherItEndsALine) {
-  StringChannel out(/*console=*/false);
-  ReportStream report(out);
-  EXPECT_TRUE(report.EndsLine());  // nothing written
-  report.Write("row");
-  EXPECT_FALSE(report.EndsLine());
-  report.Write("\r");
-  EXPECT_FALSE(report.EndsLine());
-  report.Write("\n");
-  EXPECT_TRUE(report.EndsLine());
-  report.Write("\n");
-  EXPECT_FALSE(report.EndsLine());
-  report.Write("row\r\n");
-  EXPECT_TRUE(report.EndsLine());
-  report.Write("");
-  EXPECT_TRUE(report.EndsLine());
+  const std::string large(ReportStream::kBlockSize * 2, 'n');
+  for (const bool console : {false, true}) {
+    StringChannel out(console);
+    ReportStream report(out);
+    EXPECT_TRUE(report.EndsLine()) << console;  // nothing written
+    report.Write("row");
+    EXPECT_FALSE(report.EndsLine()) << console;
+    report.Write("\r");
+    EXPECT_FALSE(report.EndsLine()) << console;
+    report.Write("\n");
+    EXPECT_TRUE(report.EndsLine()) << console;
+    report.Write("\n");
+    EXPECT_FALSE(report.EndsLine()) << console;
+    report.Write("row\r\n");
+    EXPECT_TRUE(report.EndsLine()) << console;
+    report.Write("");
+    EXPECT_TRUE(report.EndsLine()) << console;
+    report.Write(large + "\r");  // sent at once, past the block
+    EXPECT_FALSE(report.EndsLine()) << console;
+    report.Write("\n");  // held, after a CR that went out
+    EXPECT_TRUE(report.EndsLine()) << console;
+    report.Flush();
+    EXPECT_TRUE(report.EndsLine()) << console;
+    report.Write("x");
+    report.Flush();
+    EXPECT_FALSE(report.EndsLine()) << console;
+    EXPECT_TRUE(out.bytes() == "row\r\n\nrow\r\n" + large + "\r\nx") << console;
+  }
 }
 
 }  // namespace
