@@ -18,7 +18,7 @@ void ReportStream::WriteRest(std::string_view piece) {
   // The block's room is taken with its first piece, not when the stream is
   // made: running out of memory there is a failure the run reports. It is
   // never taken again: a piece that would not fit sends the block first.
-  if (block_ == nullptr) block_ = std::make_unique_for_overwrite<char[]>(kBlockRoom);
+  if (block_ == nullptr) block_ = std::unique_ptr<char[]>(new char[kBlockRoom]);
   if (held_ + piece.size() > kBlockRoom) Flush();
   if (piece.size() > kBlockRoom) {
     Send(piece);
