@@ -30,7 +30,7 @@ std::string_view FileList::Keep(std::string_view name) {
     const std::size_t size = std::max(kNameBlockSize, name.size());
     // Not cleared first: each byte is written before it is read, so a page
     // of a block is touched only once names reach it.
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
     next_ = blocks_.back().get();
     block_left_ = size;
   }

@@ -51,7 +51,7 @@ class BlockSequence {
   void Append(const T& entry) {
     if (size_ % kBlockEntries == 0) {
       // Not cleared: a page of a block is touched once entries reach it.
-      blocks_.push_back(std::make_unique_for_overwrite<T[]>(kBlockEntries));
+      blocks_.push_back(std::unique_ptr<T[]>(new T[kBlockEntries]));
     }
     blocks_.back()[size_ % kBlockEntries] = entry;
     ++size_;

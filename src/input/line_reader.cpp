@@ -145,7 +145,7 @@ bool LineReader::SearchOn(std::string_view text, const char* start, SourceLine* 
 char* LineReader::SpareBlock() {
   // Not cleared: only the bytes read again into it are touched, often a
   // few pages of it.
-  if (spare_ == nullptr) spare_ = std::make_unique_for_overwrite<char[]>(buffer_.size());
+  if (spare_ == nullptr) spare_ = std::unique_ptr<char[]>(new char[buffer_.size()]);
   return spare_.get();
 }
 

@@ -20,7 +20,9 @@
 //   TOKENSURVEY_FAULT_TRACE=<path>
 // writes one line per call of a service: "<service> <k> <detail>", the
 // detail being the path for opens, the descriptor's path for reads and
-// closes, and the size for writes and allocations.
+// closes, and the size for writes and allocations. The file is open by the
+// time the tool first asks its descriptor limit (getrlimit), so that it is
+// among the descriptors the tool finds open when it takes stock of them.
 //
 //   TOKENSURVEY_FAULT_SWAP="<name> <target>"
 // replaces the source file <name> (a path ending in "/<name>", or <name>
@@ -53,6 +55,7 @@
 // loader. Running under a real address-space limit reaches those.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -89,6 +92,8 @@ ssize_t __real_preadv2(int fd, const iovec* vector, int count, off_t offset, int
 ssize_t __real_preadv64v2(int fd, const iovec* vector, int count, off64_t offset, int flags);
 int __real_posix_fadvise(int fd, off_t offset, off_t length, int advice);
 int __real_posix_fadvise64(int fd, off64_t offset, off64_t length, int advice);
+int __real_getrlimit(int resource, rlimit* limit);
+int __real_getrlimit64(int resource, rlimit64* limit);
 }
 
 namespace {
@@ -483,6 +488,22 @@ int __wrap_posix_fadvise(int fd, off_t offset, off_t length, int advice) {
 int __wrap_posix_fadvise64(int fd, off64_t offset, off64_t length, int advice) {
   TraceOnly("advise", PathOf(fd));
   return __real_posix_fadvise64(fd, offset, length, advice);
+}
+
+// The layer is ready, and its trace file open, at the latest when the tool
+// asks what it may open: ready only at the first call it fails, the file
+// would open at a moment that hangs on the C++ runtime (libstdc++'s strings
+// allocate there where libc++'s, with more room inside, do not), after the
+// tool had counted the descriptors open, and the tool would judge it may hold
+// one more than it can.
+int __wrap_getrlimit(int resource, rlimit* limit) {
+  Ready();
+  return __real_getrlimit(resource, limit);
+}
+
+int __wrap_getrlimit64(int resource, rlimit64* limit) {
+  Ready();
+  return __real_getrlimit64(resource, limit);
 }
 
 ssize_t __wrap_pread(int fd, void* buffer, size_t size, off_t offset) {
