@@ -36,6 +36,11 @@ TEST(TreeFaultTest, TheCleanRunCallsEveryMethodThatCanFail) {
 class EveryCallFailedTest : public ::testing::TestWithParam<TreeMethod> {};
 
 TEST_P(EveryCallFailedTest, EndsAsTheOracleSays) {
+#if defined(TOKENSURVEY_EMULATED) && defined(TOKENSURVEY_SANITIZED) && defined(__arm__)
+  if (GetParam() == TreeMethod::kRead || GetParam() == TreeMethod::kClose) {
+    GTEST_SKIP() << "under qemu-arm the sanitizer runtime waits for ever on a lock in this test";
+  }
+#endif
   std::size_t runs = 0;
   for (const FaultCase& c : FaultCases()) {
     if (c.call.method != GetParam()) continue;
