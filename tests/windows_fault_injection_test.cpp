@@ -274,7 +274,8 @@ Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
     const std::string report = IoFailureReport(TextOf(fault.error));
     // The failure report is tried on standard output too, and gets there
     // when only the one write failed.
-    return {before + (fault.stay ? "" : report), IsBrokenPipe(static_cast<int>(fault.error)) ? "" : report, 1};
+    return {before + (fault.stay ? "" : report),
+            IsBrokenPipe(static_cast<int>(fault.error)) ? "" : report, 1};
   }
   // GetFileType, GetFileInformationByHandle: neither a console nor the
   // report's own file, so nothing is passed over.
