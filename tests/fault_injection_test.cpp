@@ -187,27 +187,15 @@ const std::vector<Call>& CleanCalls(StdoutTarget target) {
   return traced[target];
 }
 
-// A case for each row on the first call of its service (at its turn, or
-// ahead of it) in a clean run to target.
-std::vector<FaultCase> FirstCallCases(const std::vector<Fault>& faults, StdoutTarget target) {
+// A case for each call of each fault's service in a clean run to target, or
+// with first only for the first (at its turn, or ahead of it).
+std::vector<FaultCase> CasesOf(const std::vector<Fault>& faults, StdoutTarget target, bool first) {
   std::vector<FaultCase> cases;
   for (const Fault& fault : faults) {
     for (const Call& call : CleanCalls(target)) {
-      if (call.service == fault.service && call.early == fault.early) {
-        cases.push_back({fault, call, target});
-        break;
-      }
-    }
-  }
-  return cases;
-}
-
-// A case for each call of each fault's service.
-std::vector<FaultCase> EveryCallCases(const std::vector<Fault>& faults, StdoutTarget target) {
-  std::vector<FaultCase> cases;
-  for (const Fault& fault : faults) {
-    for (const Call& call : CleanCalls(target)) {
-      if (call.service == fault.service) cases.push_back({fault, call, target});
+      if (call.service != fault.service || (first && call.early != fault.early)) continue;
+      cases.push_back({fault, call, target});
+      if (first) break;
     }
   }
   return cases;
@@ -307,8 +295,8 @@ const std::vector<Fault> kRedirectedAllocationFaults = {
 
 // Each row on a terminal and redirected.
 std::vector<FaultCase> RealErrorCases() {
-  std::vector<FaultCase> cases = FirstCallCases(kRealErrors, StdoutTarget::kTerminal);
-  for (FaultCase& c : FirstCallCases(kRealErrors, StdoutTarget::kPipe)) {
+  std::vector<FaultCase> cases = CasesOf(kRealErrors, StdoutTarget::kTerminal, /*first=*/true);
+  for (FaultCase& c : CasesOf(kRealErrors, StdoutTarget::kPipe, /*first=*/true)) {
     cases.push_back(std::move(c));
   }
   return cases;
@@ -319,8 +307,9 @@ std::vector<FaultCase> RealErrorCases() {
 // is taken with its first piece, so the allocations are not those of a
 // terminal run one for one.
 std::vector<FaultCase> AllocationCases() {
-  std::vector<FaultCase> cases = EveryCallCases(kAllocationFaults, StdoutTarget::kTerminal);
-  for (FaultCase& c : EveryCallCases(kRedirectedAllocationFaults, StdoutTarget::kPipe)) {
+  std::vector<FaultCase> cases =
+      CasesOf(kAllocationFaults, StdoutTarget::kTerminal, /*first=*/false);
+  for (FaultCase& c : CasesOf(kRedirectedAllocationFaults, StdoutTarget::kPipe, /*first=*/false)) {
     cases.push_back(std::move(c));
   }
   return cases;
