@@ -1,11 +1,13 @@
-// Every call of the tool's host services failed in turn, one run per call
-// and each run a test of its own, on a small tree: each open, read and close of a source file, each
-// open, listing and close of a directory, each write to standard output and each allocation, with
-// the errors that matter for it. The runs use tokensurvey_faulty, the tool built with a layer that
-// fails the call the test names (support/fault_injection.cpp). Every run's whole outcome is
-// checked: standard output byte for byte, standard error, the exit status,
-// and that no descriptor is left open (the layer fails the run otherwise;
-// the asan build adds the leak check for memory).
+// What only the real tool on the real C library shows, with
+// tokensurvey_faulty, the tool built with a layer that fails the call a test
+// names (support/fault_injection.cpp): that each real errno of each host
+// call ends the run as the host's own error words and its status say (a
+// retry absorbs EINTR, a link loop is opened again a name at a time, a
+// failed close of a directory is nothing), that no descriptor is left open
+// (the layer fails the run otherwise; the asan build adds the leak check
+// for memory), and the real process's own allocations failed in turn. Every
+// call of the tree and every write failed in turn, with the whole outcome,
+// is the one in-process fault table's (support/fault_table.h).
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "driver/failure_report.h"
+#include "platform/failure_info.h"
 #include "support/report_check.h"
 #include "support/run_process.h"
 #include "support/temp_tree.h"
@@ -46,31 +49,16 @@ const std::vector<std::string> kHeaderPass = {"../Source/a.h", "../Source/z.h",
                                               "../Source/sub/b.h"};
 const std::vector<std::string> kCPass = {"../Source/a.c", "../Source/sub/b.c"};
 
-// Which directories a walk passed over: none, the subdirectory, or the root
-// (and so everything).
-enum class Dropped { kNothing, kSub, kRoot };
-
-// The report when the header walk and the C walk pass over what is named.
-std::string ExpectedReport(Dropped headers = Dropped::kNothing,
-                           Dropped c_files = Dropped::kNothing) {
-  std::string header_rows;
-  std::string sorted_rows;
-  if (headers != Dropped::kRoot) {
-    header_rows +=
-        "..\\Source\\a.h,ABS            , ,fP,  , ,  , , \r\n"
-        "FORMAT ERROR: { \"SGN, T_CMD }\r\n"
-        "\r\n";
-    sorted_rows += ",ABS, ,fP,  , ,  , , \r\n";
-  }
-  if (headers == Dropped::kNothing) {
-    header_rows += "..\\Source\\sub\\b.h,PRINT          ,C,  ,  , ,  , , \r\n\r\n";
-    sorted_rows += ",PRINT,C,  ,  , ,  , , \r\n";
-  }
-  std::string c_rows;
-  if (c_files != Dropped::kRoot) c_rows += "extracted from ..\\Source\\a.c\r\n ,ELSE\r\n\r\n";
-  if (c_files == Dropped::kNothing)
-    c_rows += "extracted from ..\\Source\\sub\\b.c\r\n ,THEN\r\n\r\n";
-  return Report(header_rows, sorted_rows, c_rows);
+// The whole report of a clean run.
+std::string ExpectedReport() {
+  return Report(
+      "..\\Source\\a.h,ABS            , ,fP,  , ,  , , \r\n"
+      "FORMAT ERROR: { \"SGN, T_CMD }\r\n"
+      "\r\n"
+      "..\\Source\\sub\\b.h,PRINT          ,C,  ,  , ,  , , \r\n\r\n",
+      ",ABS, ,fP,  , ,  , , \r\n,PRINT,C,  ,  , ,  , , \r\n",
+      "extracted from ..\\Source\\a.c\r\n ,ELSE\r\n\r\n"
+      "extracted from ..\\Source\\sub\\b.c\r\n ,THEN\r\n\r\n");
 }
 
 std::string FaultyFailure(std::string_view class_name, std::string_view text) {
@@ -140,12 +128,20 @@ std::vector<Call> ParseTrace(const std::string& trace) {
 // (std::terminate).
 enum class Mode { kOnce, kStay, kLengthError, kTerminate };
 
-// One row of a fault table: a service, the error its call fails with, and
-// how. Every call of the service in a clean run is failed so in turn.
+// How a run with a failed call ends: with the whole report, with the failure
+// report for the call's own error, passing over the directory, or out of
+// memory.
+enum class Ends { kWhole, kFails, kPassesOver, kOutOfMemory };
+
+// One row of a table: a service, the real errno its call fails with, how
+// the run ends, how the call fails, and whether the call is a file opened
+// ahead of its turn (or its directory) rather than at it.
 struct Fault {
   std::string service;
   int error;
+  Ends ends;
   Mode mode = Mode::kOnce;
+  bool early = false;
 };
 
 // One run: the fault, the call it hits, and where standard output goes.
@@ -158,42 +154,6 @@ struct FaultCase {
 std::string TextOf(int error) {
   FailureTextBuffer buffer;
   return std::string(IoFailureText(error, buffer));
-}
-
-// What a run must give when call fails as fault says; clean is the whole
-// report. The walk comes before anything is written.
-Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
-  const std::string before = clean.substr(0, call.written);
-  const Outcome whole{clean, "", 0};
-  const Outcome io_failure{before + IoFailureReport(TextOf(fault.error)), "", 1};
-  const bool retried = fault.error == EINTR || fault.error == EAGAIN;
-  const bool stay = fault.mode == Mode::kStay;
-  if (call.service == "file-open" || call.service == "dir-hold") {
-    return call.early ? whole : io_failure;
-  }
-  if (call.service == "file-read" || call.service == "file-close") {
-    return retried && !stay ? whole : io_failure;
-  }
-  const bool sub = call.detail.size() > 4 && call.detail.substr(call.detail.size() - 4) == "/sub";
-  if (call.service == "dir-open" || call.service == "dir-list") {
-    if (fault.error == EMFILE || fault.error == ENFILE) return io_failure;
-    // A whole path through more links than one call follows is opened again
-    // a name at a time; a subdirectory is opened by its name alone.
-    if (call.service == "dir-open" && fault.error == ELOOP && !stay && !sub) return whole;
-    if (fault.error == ENOMEM) return {before + kOutOfMemoryReport, "", 1};
-    // The one walk lists each directory for both scans.
-    const Dropped dropped = sub ? Dropped::kSub : Dropped::kRoot;
-    return {ExpectedReport(dropped, dropped), "", 0};
-  }
-  if (call.service == "dir-close") return whole;
-  if (call.service == "write") {
-    if (retried && !stay) return whole;
-    const std::string report = IoFailureReport(TextOf(fault.error));
-    // The failure report is tried on standard output too, and gets there
-    // when only the one write failed.
-    return {before + (stay ? "" : report), fault.error == EPIPE ? "" : report, 1};
-  }
-  return {before + kOutOfMemoryReport, "", 1};  // alloc
 }
 
 ProcessResult RunFaulty(const TempTree& tree, StdoutTarget target,
@@ -227,14 +187,15 @@ const std::vector<Call>& CleanCalls(StdoutTarget target) {
   return traced[target];
 }
 
-// A case for each call of each fault's service, in a run traced with traced
-// and failed with failed.
-std::vector<FaultCase> CasesOf(const std::vector<Fault>& faults, StdoutTarget traced,
-                               StdoutTarget failed) {
+// A case for each call of each fault's service in a clean run to target, or
+// with first only for the first (at its turn, or ahead of it).
+std::vector<FaultCase> CasesOf(const std::vector<Fault>& faults, StdoutTarget target, bool first) {
   std::vector<FaultCase> cases;
   for (const Fault& fault : faults) {
-    for (const Call& call : CleanCalls(traced)) {
-      if (call.service == fault.service) cases.push_back({fault, call, failed});
+    for (const Call& call : CleanCalls(target)) {
+      if (call.service != fault.service || (first && call.early != fault.early)) continue;
+      cases.push_back({fault, call, target});
+      if (first) break;
     }
   }
   return cases;
@@ -273,73 +234,85 @@ std::string NameOf(const ::testing::TestParamInfo<FaultCase>& info) {
   return name + (c.target == StdoutTarget::kTerminal ? "_Terminal" : "_Pipe");
 }
 
-// The host calls a file pass and a walk make, with the errors that matter:
-// each that the host can give, one a retry must absorb (EINTR), and running
-// out of descriptors or memory.
-const std::vector<Fault> kFileAndDirectoryFaults = {
-    {"file-open", ENOENT}, {"file-open", EACCES}, {"file-open", ELOOP},  {"file-open", EMFILE},
-    {"file-open", ENFILE}, {"file-open", EIO},    {"file-read", EIO},    {"file-read", EINTR},
-    {"file-read", EISDIR}, {"file-close", EIO},   {"file-close", EINTR}, {"dir-open", ENOENT},
-    {"dir-open", ENOTDIR}, {"dir-open", EACCES},  {"dir-open", EPERM},   {"dir-open", EIO},
-    {"dir-open", ELOOP},   {"dir-open", EMFILE},  {"dir-open", ENFILE},  {"dir-open", ENOMEM},
-    {"dir-list", EIO},     {"dir-list", ENOMEM},  {"dir-close", EIO},    {"dir-hold", ENOENT},
-    {"dir-hold", EACCES},  {"dir-hold", EMFILE},
-};
-
-const std::vector<Fault> kWriteFaults = {
-    {"write", ENOSPC},
-    {"write", EIO},
-    {"write", EPIPE},
-    {"write", EFBIG},
-    {"write", EINTR},
-    {"write", EAGAIN},
-    {"write", ENOSPC, Mode::kStay},
-    {"write", EPIPE, Mode::kStay},
+// Each host call with the real errors that matter for it: each the host can
+// give, those a retry must absorb (EINTR, EAGAIN), and running out of
+// descriptors or memory. A file or a directory held for the pass that fails
+// ends the run; a directory that cannot be opened or listed is passed over;
+// a file or its directory opened ahead of its turn is opened again at it.
+const std::vector<Fault> kRealErrors = {
+    {"file-open", ENOENT, Ends::kFails},
+    {"file-open", EACCES, Ends::kFails},
+    {"file-open", ELOOP, Ends::kFails},
+    {"file-open", EMFILE, Ends::kFails},
+    {"file-open", ENFILE, Ends::kFails},
+    {"file-open", EIO, Ends::kFails},
+    {"file-open", EACCES, Ends::kWhole, Mode::kOnce, /*early=*/true},
+    {"file-read", EIO, Ends::kFails},
+    {"file-read", EINTR, Ends::kWhole},
+    {"file-read", EISDIR, Ends::kFails},
+    {"file-close", EIO, Ends::kFails},
+    {"file-close", EINTR, Ends::kWhole},
+    {"dir-open", ENOENT, Ends::kPassesOver},
+    {"dir-open", ENOTDIR, Ends::kPassesOver},
+    {"dir-open", EACCES, Ends::kPassesOver},
+    {"dir-open", EPERM, Ends::kPassesOver},
+    {"dir-open", EIO, Ends::kPassesOver},
+    // A whole path through more links than one call follows is opened again
+    // a name at a time.
+    {"dir-open", ELOOP, Ends::kWhole},
+    {"dir-open", ELOOP, Ends::kPassesOver, Mode::kStay},
+    {"dir-open", EMFILE, Ends::kFails},
+    {"dir-open", ENFILE, Ends::kFails},
+    {"dir-open", ENOMEM, Ends::kOutOfMemory},
+    {"dir-list", EIO, Ends::kPassesOver},
+    {"dir-list", ENOMEM, Ends::kOutOfMemory},
+    {"dir-close", EIO, Ends::kWhole},
+    {"dir-hold", ENOENT, Ends::kFails},
+    {"dir-hold", EACCES, Ends::kFails},
+    {"dir-hold", EMFILE, Ends::kFails},
+    {"dir-hold", EACCES, Ends::kWhole, Mode::kOnce, /*early=*/true},
+    {"write", ENOSPC, Ends::kFails},
+    {"write", EIO, Ends::kFails},
+    {"write", EPIPE, Ends::kFails},
+    {"write", EFBIG, Ends::kFails},
+    {"write", EINTR, Ends::kWhole},
+    {"write", EAGAIN, Ends::kWhole},
+    {"write", ENOSPC, Ends::kFails, Mode::kStay},
+    {"write", EPIPE, Ends::kFails, Mode::kStay},
 };
 
 // Memory that runs out for one allocation, memory that stays exhausted, a
 // string that cannot grow, and a runtime that cannot even raise bad_alloc.
 const std::vector<Fault> kAllocationFaults = {
-    {"alloc", ENOMEM},
-    {"alloc", ENOMEM, Mode::kStay},
-    {"alloc", ENOMEM, Mode::kLengthError},
-    {"alloc", ENOMEM, Mode::kTerminate},
+    {"alloc", ENOMEM, Ends::kOutOfMemory},
+    {"alloc", ENOMEM, Ends::kOutOfMemory, Mode::kStay},
+    {"alloc", ENOMEM, Ends::kOutOfMemory, Mode::kLengthError},
+    {"alloc", ENOMEM, Ends::kOutOfMemory, Mode::kTerminate},
 };
 
-const std::vector<Fault> kRedirectedAllocationFaults = {{"alloc", ENOMEM},
-                                                        {"alloc", ENOMEM, Mode::kStay}};
+const std::vector<Fault> kRedirectedAllocationFaults = {
+    {"alloc", ENOMEM, Ends::kOutOfMemory}, {"alloc", ENOMEM, Ends::kOutOfMemory, Mode::kStay}};
 
-// Each file and directory call failed on a terminal and redirected, where
-// what is held back when the failure comes goes out first.
-std::vector<FaultCase> FileAndDirectoryCases() {
-  std::vector<FaultCase> cases =
-      CasesOf(kFileAndDirectoryFaults, StdoutTarget::kTerminal, StdoutTarget::kTerminal);
-  for (FaultCase& c :
-       CasesOf(kFileAndDirectoryFaults, StdoutTarget::kTerminal, StdoutTarget::kPipe)) {
-    cases.push_back(std::move(c));
-  }
-  return cases;
-}
-
-// On a terminal every piece of a row is a write of its own; redirected,
-// this small report is one write at the end.
-std::vector<FaultCase> WriteCases() {
-  std::vector<FaultCase> cases =
-      CasesOf(kWriteFaults, StdoutTarget::kTerminal, StdoutTarget::kTerminal);
-  for (FaultCase& c : CasesOf(kWriteFaults, StdoutTarget::kPipe, StdoutTarget::kPipe)) {
+// Each row on a terminal and redirected.
+std::vector<FaultCase> RealErrorCases() {
+  std::vector<FaultCase> cases = CasesOf(kRealErrors, StdoutTarget::kTerminal, /*first=*/true);
+  for (FaultCase& c : CasesOf(kRealErrors, StdoutTarget::kPipe, /*first=*/true)) {
     cases.push_back(std::move(c));
   }
   return cases;
 }
 
 // On a terminal nothing is held back, so the trace says exactly how much of
-// the report comes before each allocation.
+// the report comes before each allocation; redirected, the report's block
+// is taken with its first piece, so the allocations are not those of a
+// terminal run one for one.
 std::vector<FaultCase> AllocationCases() {
-  return CasesOf(kAllocationFaults, StdoutTarget::kTerminal, StdoutTarget::kTerminal);
-}
-
-std::vector<FaultCase> RedirectedAllocationCases() {
-  return CasesOf(kRedirectedAllocationFaults, StdoutTarget::kPipe, StdoutTarget::kPipe);
+  std::vector<FaultCase> cases =
+      CasesOf(kAllocationFaults, StdoutTarget::kTerminal, /*first=*/false);
+  for (FaultCase& c : CasesOf(kRedirectedAllocationFaults, StdoutTarget::kPipe, /*first=*/false)) {
+    cases.push_back(std::move(c));
+  }
+  return cases;
 }
 
 class FaultInjectionTest : public ::testing::Test {
@@ -353,41 +326,61 @@ class FaultInjectionTest : public ::testing::Test {
   TempTree tree_;
 };
 
-// Each case runs alone: the one call fails, and the whole outcome is checked.
+// Each case runs alone: the one call fails with its real errno, and the run
+// ends with the host's own words for it and its status.
 class FailedCallTest : public FaultInjectionTest,
                        public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(FailedCallTest, EndsAsItMust) {
+TEST_P(FailedCallTest, EndsAsItsErrorSays) {
   const FaultCase& c = GetParam();
   const ProcessResult result = Run(c.target, {"TOKENSURVEY_FAULT=" + PlanOf(c)});
-  const Outcome expected = Expect(c.call, c.fault, ExpectedReport());
-  if (c.call.service == "alloc") {
-    // Nothing of a row goes out before all it needs is allocated: memory
-    // that runs out comes between whole lines.
-    const std::string before = ExpectedReport().substr(0, c.call.written);
-    EXPECT_TRUE(before.empty() || before.ends_with("\r\n")) << before;
-  }
+  const std::string output = MaskAddress(result.output);
+  const std::string errors = MaskAddress(result.errors);
+  const std::string failure = IoFailureReport(TextOf(c.fault.error));
   EXPECT_EQ(result.signal, 0);
-  EXPECT_EQ(result.exit_status, expected.exit_status) << result.errors;
-  EXPECT_TRUE(SameBytes(MaskAddress(result.output), expected.output));
-  EXPECT_EQ(MaskAddress(result.errors), expected.errors);
+  switch (c.fault.ends) {
+    case Ends::kWhole:
+      EXPECT_EQ(result.exit_status, 0) << result.errors;
+      EXPECT_TRUE(SameBytes(output, ExpectedReport()));
+      EXPECT_EQ(errors, "");
+      break;
+    case Ends::kPassesOver:
+      EXPECT_EQ(result.exit_status, 0) << result.errors;
+      EXPECT_NE(output, ExpectedReport());
+      EXPECT_EQ(errors, "");
+      break;
+    case Ends::kOutOfMemory:
+      EXPECT_EQ(result.exit_status, 1) << result.errors;
+      EXPECT_TRUE(output.ends_with(kOutOfMemoryReport)) << output;
+      EXPECT_EQ(errors, "");
+      break;
+    case Ends::kFails:
+      EXPECT_EQ(result.exit_status, 1) << result.errors;
+      if (c.call.service != "write") {
+        EXPECT_TRUE(output.ends_with(failure)) << output;
+        EXPECT_EQ(errors, "");
+        break;
+      }
+      // A failed write is told on standard error too, unless its reader
+      // has gone; the failure report gets to standard output when only the
+      // one write failed.
+      EXPECT_EQ(output.ends_with(failure), c.fault.mode == Mode::kOnce) << output;
+      EXPECT_EQ(errors, IsBrokenPipe(c.fault.error) ? "" : failure);
+      break;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(FileAndDirectory, FailedCallTest,
-                         ::testing::ValuesIn(FileAndDirectoryCases()), NameOf);
-INSTANTIATE_TEST_SUITE_P(Write, FailedCallTest, ::testing::ValuesIn(WriteCases()), NameOf);
-INSTANTIATE_TEST_SUITE_P(Allocation, FailedCallTest, ::testing::ValuesIn(AllocationCases()),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(RealError, FailedCallTest, ::testing::ValuesIn(RealErrorCases()), NameOf);
 
-// Redirected, the report's block is taken with its first piece, so the
-// allocations are not those of a terminal run one for one: each outcome
-// must still be the report up to some point and then the failure report.
-class RedirectedAllocationTest : public FaultInjectionTest,
-                                 public ::testing::WithParamInterface<FaultCase> {};
+// Each allocation of the real process failed in turn: the report up to some
+// point, at a line's end, then the failure report; to a terminal, exactly
+// what was out before the allocation.
+class AllocationTest : public FaultInjectionTest,
+                       public ::testing::WithParamInterface<FaultCase> {};
 
-TEST_P(RedirectedAllocationTest, GivesAPrefixAndTheReport) {
-  const ProcessResult result =
-      Run(StdoutTarget::kPipe, {"TOKENSURVEY_FAULT=" + PlanOf(GetParam())});
+TEST_P(AllocationTest, GivesAPrefixAndTheReport) {
+  const FaultCase& c = GetParam();
+  const ProcessResult result = Run(c.target, {"TOKENSURVEY_FAULT=" + PlanOf(c)});
   const std::string output = MaskAddress(result.output);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_status, 1);
@@ -396,11 +389,16 @@ TEST_P(RedirectedAllocationTest, GivesAPrefixAndTheReport) {
   const std::size_t cut = output.size() - kOutOfMemoryReport.size();
   EXPECT_EQ(output.substr(cut), kOutOfMemoryReport);
   EXPECT_TRUE(SameBytes(output.substr(0, cut), ExpectedReport().substr(0, cut)));
-  EXPECT_TRUE(cut == 0 || output.substr(cut - 2, 2) == "\r\n");  // after whole lines
+  // Nothing of a row goes out before all it needs is allocated: memory
+  // that runs out comes between whole lines.
+  EXPECT_TRUE(cut == 0 || output.substr(cut - 2, 2) == "\r\n");
+  if (c.target == StdoutTarget::kTerminal) {
+    EXPECT_EQ(cut, c.call.written);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Allocation, RedirectedAllocationTest,
-                         ::testing::ValuesIn(RedirectedAllocationCases()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Allocation, AllocationTest, ::testing::ValuesIn(AllocationCases()),
+                         NameOf);
 
 TEST(FaultTablesTest, CleanRunsGiveTheWholeReport) {
   for (const StdoutTarget target : {StdoutTarget::kTerminal, StdoutTarget::kPipe}) {
@@ -411,11 +409,10 @@ TEST(FaultTablesTest, CleanRunsGiveTheWholeReport) {
   }
 }
 
+// Every row meets its call on both ways out, and every allocation is failed.
 TEST(FaultTablesTest, EveryTableReachesTheCallsOfACleanRun) {
-  EXPECT_GT(FileAndDirectoryCases().size(), 150U);
-  EXPECT_GT(WriteCases().size(), 300U);
-  EXPECT_GT(AllocationCases().size(), 40U);
-  EXPECT_GT(RedirectedAllocationCases().size(), 20U);
+  EXPECT_EQ(RealErrorCases().size(), 2 * kRealErrors.size());
+  EXPECT_GT(AllocationCases().size(), 60U);
 }
 
 // The address of a failure report says which kind of failure it is: one

@@ -64,5 +64,18 @@ INSTANTIATE_TEST_SUITE_P(EveryMethod, EveryCallFailedTest,
                            return std::string(NameOf(info.param));
                          });
 
+// Every write of the report failed in turn, on the output channel.
+TEST(TreeFaultTest, EveryWriteFailedEndsAsTheOracleSays) {
+  const std::vector<WriteFaultCase> cases = WriteFaultCases();
+  for (const WriteFaultCase& c : cases) {
+    const Outcome expected = ExpectedOutcome(c);
+    const Outcome run = RunFaultTree({}, c.console, nullptr, c.fault);
+    EXPECT_EQ(run.exit_status, expected.exit_status) << Describe(c);
+    EXPECT_TRUE(SameBytes(run.output, expected.output)) << Describe(c);
+    EXPECT_EQ(run.errors, expected.errors) << Describe(c);
+  }
+  EXPECT_GT(cases.size(), 60U);
+}
+
 }  // namespace
 }  // namespace tokensurvey::testing

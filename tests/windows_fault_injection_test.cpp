@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "driver/failure_report.h"
+#include "platform/failure_info.h"
 #include "support/report_check.h"
 #include "support/temp_tree.h"
 
@@ -260,11 +261,6 @@ struct Fault {
   bool stay = false;
 };
 
-// A write to a pipe whose reader has gone, as the host tells it apart.
-bool ReaderWent(DWORD error) {
-  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
-}
-
 // What a run must give when call fails as fault says; clean is the whole
 // report.
 Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
@@ -278,7 +274,8 @@ Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
     const std::string report = IoFailureReport(TextOf(fault.error));
     // The failure report is tried on standard output too, and gets there
     // when only the one write failed.
-    return {before + (fault.stay ? "" : report), ReaderWent(fault.error) ? "" : report, 1};
+    return {before + (fault.stay ? "" : report),
+            IsBrokenPipe(static_cast<int>(fault.error)) ? "" : report, 1};
   }
   // GetFileType, GetFileInformationByHandle: neither a console nor the
   // report's own file, so nothing is passed over.

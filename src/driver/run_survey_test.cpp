@@ -228,6 +228,36 @@ TEST(RunSurveyTest, FailingOutputIsToldOnStandardErrorUnlessItsReaderWent) {
   }
 }
 
+// A file that fails ends the run with a failure report on standard output;
+// when that report's own write fails, its copy goes to standard error,
+// unless the write met a reader that has gone.
+TEST(RunSurveyTest, AFailureReportThatCannotBeWrittenIsCopiedUnlessItsReaderWent) {
+  struct Case {
+    int code;
+    std::string_view errors;
+  };
+  const std::string unreadable = "Exception EInOutError in module " + std::string(kTestProgram) +
+                                 " at XXXXXXXX.\nFile not found.\r\n";
+  const Case cases[] = {{28, unreadable}, {kBrokenPipe, ""}};
+  for (const Case& c : cases) {
+    MemoryTree tree;
+    WriteTreeWithSecondCFile(tree);
+    tree.MakeLink("b.c", "missing.c");
+    const std::size_t before_report = [&tree] {
+      StringChannel out(/*console=*/true);
+      StringChannel errors;
+      (void)RunSurvey({"..\\Source", tree.source()}, tree, out, errors);
+      return out.writes().size() - 1;  // the failure report is the last write
+    }();
+    StringChannel out(/*console=*/true);
+    StringChannel errors;
+    out.FailFrom(before_report, c.code);
+    EXPECT_EQ(RunSurvey({"..\\Source", tree.source()}, tree, out, errors), 1);
+    EXPECT_EQ(out.bytes().find("Exception"), std::string::npos) << c.code;
+    EXPECT_EQ(testing::MaskAddress(errors.bytes()), c.errors) << c.code;
+  }
+}
+
 TEST(RunSurveyTest, AFailureWhileFlushingWhatWasHeldBackEndsWithThatFailure) {
   // Redirected, the rows before a failing file are still held back when it
   // fails; if they cannot be written either, that is the failure told.

@@ -81,10 +81,12 @@ std::string FaultTreeReport(Dropped dropped) {
   return Report(header_rows, sorted_rows, c_rows);
 }
 
-Outcome RunFaultTree(const TreeFault& fault, bool console, std::vector<TreeCall>* trace) {
+Outcome RunFaultTree(const TreeFault& fault, bool console, std::vector<TreeCall>* trace,
+                     const WriteFault& write) {
   MemoryTree tree;
   WriteFaultTree(tree);
   StringChannel out(console);
+  if (write.index > 0) out.FailFrom(write.index - 1, write.error, write.stays);
   StringChannel errors;
   FaultyTree faulty(tree, fault, [&out] { return out.bytes().size(); });
   const int status = RunSurvey({"..\\Source", tree.source()}, faulty, out, errors);
@@ -106,6 +108,37 @@ std::vector<FaultCase> FaultCases() {
     }
   }
   return cases;
+}
+
+std::vector<WriteFaultCase> WriteFaultCases() {
+  const int errors[] = {DiskFullError(), BrokenPipeError(), AccessDeniedError()};
+  std::vector<WriteFaultCase> cases;
+  for (const bool console : {true, false}) {
+    MemoryTree tree;
+    WriteFaultTree(tree);
+    StringChannel out(console);
+    StringChannel unused;
+    (void)RunSurvey({"..\\Source", tree.source()}, tree, out, unused);
+    std::size_t written = 0;
+    for (std::size_t index = 1; index <= out.writes().size(); ++index) {
+      for (const int error : errors) {
+        for (const bool stays : {false, true}) {
+          cases.push_back({{index, error, stays}, written, console});
+        }
+      }
+      written += out.writes()[index - 1].size();
+    }
+  }
+  return cases;
+}
+
+Outcome ExpectedOutcome(const WriteFaultCase& c) {
+  // Nothing more of the report goes out; the failure report is tried on
+  // the same output, and gets there when only the one write failed. Its copy
+  // on standard error tells a failed output, unless its reader has gone.
+  const std::string before = FaultTreeReport().substr(0, c.written);
+  const std::string report = IoFailureOf(c.fault.error);
+  return {before + (c.fault.stays ? "" : report), IsBrokenPipe(c.fault.error) ? "" : report, 1};
 }
 
 Outcome ExpectedOutcome(const FaultCase& c) {
@@ -132,6 +165,12 @@ Outcome ExpectedOutcome(const FaultCase& c) {
 std::string Describe(const FaultCase& c) {
   return std::string(NameOf(c.call.method)) + " " + std::to_string(c.call.index) + " of " +
          c.call.path + ", error " + std::to_string(c.fault.error) +
+         (c.fault.stays ? ", from there on" : ", once") +
+         (c.console ? ", to a console" : ", redirected");
+}
+
+std::string Describe(const WriteFaultCase& c) {
+  return "write " + std::to_string(c.fault.index) + ", error " + std::to_string(c.fault.error) +
          (c.fault.stays ? ", from there on" : ", once") +
          (c.console ? ", to a console" : ", redirected");
 }

@@ -7,6 +7,7 @@
 // natively, under Wine and under every emulated build alike.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,18 +41,42 @@ struct FaultCase {
   bool console = false;
 };
 
-// A run of the fault tree in-process with fault, the address in a failure
-// report masked; *trace, when given, receives the calls it made.
-Outcome RunFaultTree(const TreeFault& fault, bool console, std::vector<TreeCall>* trace = nullptr);
+// A write of the report that fails: the index-th (from 1; 0 for none), once
+// or with every write after it.
+struct WriteFault {
+  std::size_t index = 0;
+  int error = 0;
+  bool stays = false;
+};
+
+// One run with a write failed: the fault, the report bytes out before the
+// write, and where the report goes.
+struct WriteFaultCase {
+  WriteFault fault;
+  std::size_t written = 0;
+  bool console = false;
+};
+
+// A run of the fault tree in-process with fault and write, the address in a
+// failure report masked; *trace, when given, receives the calls it made.
+Outcome RunFaultTree(const TreeFault& fault, bool console, std::vector<TreeCall>* trace = nullptr,
+                     const WriteFault& write = {});
 
 // Every call of a clean run failed with each error that matters, once and
 // from there on, to a console and redirected.
 std::vector<FaultCase> FaultCases();
 
+// Every write of a clean run's report failed with each error that matters,
+// once and from there on, to a console (a write per piece) and redirected
+// (a write per block).
+std::vector<WriteFaultCase> WriteFaultCases();
+
 // What the run in c must give.
 Outcome ExpectedOutcome(const FaultCase& c);
+Outcome ExpectedOutcome(const WriteFaultCase& c);
 
 // "ReadAgain 1 of ../Source/sub/b.h, error 13, once, redirected".
 std::string Describe(const FaultCase& c);
+std::string Describe(const WriteFaultCase& c);
 
 }  // namespace tokensurvey::testing

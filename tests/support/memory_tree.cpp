@@ -17,6 +17,8 @@ int TooManyLinksError() { return 1921; }
 int AccessDeniedError() { return 5; }
 int TooManyOpenFilesError() { return 4; }
 int NoMemoryError() { return 8; }
+int DiskFullError() { return 112; }
+int BrokenPipeError() { return 232; }  // ERROR_NO_DATA
 #else
 int NotFoundError() { return ENOENT; }
 int NotADirectoryError() { return ENOTDIR; }
@@ -24,6 +26,8 @@ int TooManyLinksError() { return ELOOP; }
 int AccessDeniedError() { return EACCES; }
 int TooManyOpenFilesError() { return EMFILE; }
 int NoMemoryError() { return ENOMEM; }
+int DiskFullError() { return ENOSPC; }
+int BrokenPipeError() { return EPIPE; }
 #endif
 
 namespace {

@@ -29,6 +29,8 @@ int TooManyLinksError();
 int AccessDeniedError();
 int TooManyOpenFilesError();
 int NoMemoryError();
+int DiskFullError();
+int BrokenPipeError();  // a write to a pipe nobody reads any more
 
 class MemoryTree final : public HostFiles {
  public:

@@ -3,7 +3,10 @@
 namespace tokensurvey::testing {
 
 Status StringChannel::Write(std::string_view bytes) {
-  if (attempts_++ >= fail_from_) return Status::Error(fail_code_);
+  const std::size_t attempt = attempts_++;
+  if (attempt == fail_from_ || (fail_stays_ && attempt > fail_from_)) {
+    return Status::Error(fail_code_);
+  }
   writes_.emplace_back(bytes);
   return Status::Ok();
 }

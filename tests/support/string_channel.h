@@ -20,10 +20,12 @@ class StringChannel : public OutputChannel {
   const std::vector<std::string>& writes() const { return writes_; }
   std::string bytes() const;
 
-  // Makes every write from the next one on fail with code.
-  void FailFrom(std::size_t write_index, int code) {
+  // Makes the write of index (counted from 0) fail with code, and every
+  // write after it as well unless stays is false.
+  void FailFrom(std::size_t write_index, int code, bool stays = true) {
     fail_from_ = write_index;
     fail_code_ = code;
+    fail_stays_ = stays;
   }
 
  private:
@@ -32,6 +34,7 @@ class StringChannel : public OutputChannel {
   std::size_t attempts_ = 0;
   std::size_t fail_from_ = static_cast<std::size_t>(-1);
   int fail_code_ = 0;
+  bool fail_stays_ = true;
 };
 
 }  // namespace tokensurvey::testing
