@@ -7,22 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <string>
 #include <vector>
 
 #include "platform/native_host_files.h"
+#include "support/faulty_tree.h"
 #include "support/memory_tree.h"
 #include "support/temp_tree.h"
 
 namespace tokensurvey {
 namespace {
 
+using testing::FaultyTree;
 using testing::MemoryTree;
 using testing::TempTree;
+using testing::TreeMethod;
 
 std::vector<std::string> PathsOf(const FileList& list) {
   std::vector<std::string> paths;
@@ -241,18 +240,20 @@ TEST(CollectFilesTest, LinksCountAsWhatTheyLeadTo) {
                                       "..\\Source\\self.h", "..\\Source\\dir_link\\r.h"}));
 }
 
-// Collect, which must end within the bound: a walk that goes round a cycle
-// for ever ends the test run well before the suite's timeout. The bound is
-// wide, for a sanitized build under an emulator on a busy machine.
-std::vector<std::string> CollectWithin(MemoryTree& tree, std::string_view pattern,
-                                       std::chrono::seconds bound) {
-  auto walk = std::async(std::launch::async, [&tree, pattern] { return Collect(tree, pattern); });
-  if (walk.wait_for(bound) != std::future_status::ready) {
-    std::fprintf(stderr, "the walk did not end within %lld s\n",
-                 static_cast<long long>(bound.count()));
-    std::abort();  // the walk cannot be stopped, and the future would wait for it
-  }
-  return walk.get();
+// Collect with every directory open past the thousandth failing, on a tree
+// of a handful of directories: a walk that went round a cycle for ever ends
+// there (a directory that cannot be opened is passed over), its list then
+// holding the same files again and again, so the test fails in moments
+// instead of at the suite's timeout.
+std::vector<std::string> CollectBounded(MemoryTree& tree, std::string_view pattern) {
+  constexpr std::size_t kOpens = 1000;
+  const auto unwritten = [] { return std::size_t{0}; };
+  FaultyTree subdirectories(
+      tree, {TreeMethod::kOpenSubdirectory, kOpens, testing::AccessDeniedError(), true}, unwritten);
+  FaultyTree directories(subdirectories,
+                         {TreeMethod::kOpenDirectory, kOpens, testing::AccessDeniedError(), true},
+                         unwritten);
+  return Collect(directories, tree.source(), pattern);
 }
 
 // Held directories are opened from their parent, the others by path: both
@@ -267,7 +268,7 @@ TEST(CollectFilesTest, LinkCyclesEnd) {
     tree.MakeLink("a/self", ".");     // to its own directory
     tree.MakeLink("loop1", "loop2");  // two links to each other
     tree.MakeLink("loop2", "loop1");
-    EXPECT_EQ(CollectWithin(tree, "*.h", std::chrono::seconds(300)),
+    EXPECT_EQ(CollectBounded(tree, "*.h"),
               (std::vector<std::string>{"..\\Source\\top.h", "..\\Source\\a\\a.h"}))
         << hold;
   }
