@@ -69,7 +69,11 @@ Status WindowsSourceFile::ReadAgain(const FileStamp& seen, std::uint64_t offset,
     DWORD got = 0;
     const auto want = static_cast<DWORD>(std::min(size, kLargestRead));
     if (!ReadFile(handle, buffer, want, &got, &at)) {
-      status = Status::Error(static_cast<int>(GetLastError()));
+      // A read at an offset past the end fails with ERROR_HANDLE_EOF where
+      // a plain read gives nothing: the file has become shorter.
+      const DWORD error = GetLastError();
+      status =
+          Status::Error(error == ERROR_HANDLE_EOF ? FileChangedError() : static_cast<int>(error));
     } else if (got == 0) {
       status = Status::Error(FileChangedError());  // it has become shorter
     }
