@@ -1,5 +1,5 @@
 // Fails one Win32 call of the tool's host layer on purpose, for the tests
-// that fail every call in turn: the Windows counterpart of
+// that fail a call with a real Windows error: the Windows counterpart of
 // fault_injection.cpp. Linked only into the Windows tokensurvey_faulty.
 //
 // How the calls get here: <windows.h> declares the Win32 functions
@@ -17,7 +17,8 @@
 //   TOKENSURVEY_FAULT="<function> <k> <error> [stay]"
 // fails the k-th call of the Win32 function (counted from 1) with the
 // Windows error number, or every call from the k-th on with "stay". The
-// functions: CreateFileA, CreateFileW, ReadFile, CloseHandle,
+// functions: CreateFileA, CreateFileW, ReadFile, GetFileSizeEx and
+// SetFilePointerEx (of a file this layer saw opened), CloseHandle,
 // FindFirstFileA, FindFirstFileW, FindNextFileA, FindNextFileW, FindClose,
 // GetFileInformationByHandle, GetFileType, WriteFile (to standard output
 // only), and "new" (operator new, which throws std::bad_alloc).
@@ -57,6 +58,9 @@ BOOL WINAPI __real_ReadFile(HANDLE handle, LPVOID buffer, DWORD size, LPDWORD go
                             LPOVERLAPPED overlapped);
 BOOL WINAPI __real_WriteFile(HANDLE handle, LPCVOID bytes, DWORD size, LPDWORD written,
                              LPOVERLAPPED overlapped);
+BOOL WINAPI __real_GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size);
+BOOL WINAPI __real_SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEGER moved_to,
+                                    DWORD method);
 BOOL WINAPI __real_CloseHandle(HANDLE handle);
 HANDLE WINAPI __real_FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found);
 HANDLE WINAPI __real_FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found);
@@ -74,6 +78,8 @@ enum Function {
   kCreateFileA,
   kCreateFileW,
   kReadFile,
+  kGetFileSizeEx,
+  kSetFilePointerEx,
   kCloseHandle,
   kFindFirstFileA,
   kFindFirstFileW,
@@ -85,19 +91,12 @@ enum Function {
   kWriteFile,
   kNew
 };
-constexpr const char* kFunctionNames[] = {"CreateFileA",
-                                          "CreateFileW",
-                                          "ReadFile",
-                                          "CloseHandle",
-                                          "FindFirstFileA",
-                                          "FindFirstFileW",
-                                          "FindNextFileA",
-                                          "FindNextFileW",
-                                          "FindClose",
-                                          "GetFileInformationByHandle",
-                                          "GetFileType",
-                                          "WriteFile",
-                                          "new"};
+constexpr const char* kFunctionNames[] = {
+    "CreateFileA",    "CreateFileW",      "ReadFile",
+    "GetFileSizeEx",  "SetFilePointerEx", "CloseHandle",
+    "FindFirstFileA", "FindFirstFileW",   "FindNextFileA",
+    "FindNextFileW",  "FindClose",        "GetFileInformationByHandle",
+    "GetFileType",    "WriteFile",        "new"};
 constexpr int kFunctionCount = sizeof kFunctionNames / sizeof kFunctionNames[0];
 
 constexpr int kMaxOpen = 256;
@@ -290,6 +289,19 @@ BOOL WINAPI __wrap_ReadFile(HANDLE handle, LPVOID buffer, DWORD size, LPDWORD go
                             LPOVERLAPPED overlapped) {
   if (Find(handle, Kind::kFile) != nullptr && Fails(kReadFile, NameOf(handle))) return FALSE;
   return __real_ReadFile(handle, buffer, size, got, overlapped);
+}
+
+BOOL WINAPI __wrap_GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size) {
+  if (Find(handle, Kind::kFile) != nullptr && Fails(kGetFileSizeEx, NameOf(handle))) return FALSE;
+  return __real_GetFileSizeEx(handle, size);
+}
+
+BOOL WINAPI __wrap_SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEGER moved_to,
+                                    DWORD method) {
+  if (Find(handle, Kind::kFile) != nullptr && Fails(kSetFilePointerEx, NameOf(handle))) {
+    return FALSE;
+  }
+  return __real_SetFilePointerEx(handle, distance, moved_to, method);
 }
 
 BOOL WINAPI __wrap_CloseHandle(HANDLE handle) {
