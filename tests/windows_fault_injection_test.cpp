@@ -1,19 +1,24 @@
-// Every Win32 call of the Windows host layer failed in turn, one run per
-// call, on a small tree, under Wine as on Windows: each CreateFile, ReadFile
-// and CloseHandle of a source file or directory, each FindFirstFile,
-// FindNextFile and FindClose, each GetFileInformationByHandle and
-// GetFileType, each WriteFile to standard output and each allocation, with
-// the Windows errors that matter for it. The runs use tokensurvey_faulty.exe,
-// the tool built with a layer that fails the call the test names
-// (support/windows_fault_injection.cpp). Every run's whole outcome is
-// checked: standard output byte for byte, standard error, the exit status
-// (which also tells a crash), that it ended within its time, and that no
-// handle or search is left open (the layer fails the run otherwise).
+// What only the real Windows tool shows, under Wine as on Windows, with
+// tokensurvey_faulty.exe, the tool built with a layer in front of the Win32
+// calls of its host layer that fails the call a test names
+// (support/windows_fault_injection.cpp): that each real Windows error of
+// each Win32 call the host makes ends the run as the host's own error words
+// and its status say (a failed close of a directory or a search is nothing,
+// a read at an offset past the end is a file that became shorter), that a
+// reader gone is told as the host tells it (IsBrokenPipe), that no handle or
+// search is left open (the layer fails the run with status 70 otherwise),
+// and the real process's own allocations failed in turn. Every call of the
+// tree and every write failed in turn, with the whole outcome, is the one
+// in-process fault table's (support/fault_table.h), which the Windows unit
+// tests run under Wine too.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -21,6 +26,7 @@
 
 #include "driver/failure_report.h"
 #include "platform/failure_info.h"
+#include "platform/source_file.h"
 #include "support/report_check.h"
 #include "support/temp_tree.h"
 
@@ -32,44 +38,35 @@ namespace {
 // functions, and the root with the A functions.
 const std::string kSub = "sub-" + std::string(196, 'x');
 
+// Longer than the read block, so that the row of the line it ends is read
+// again from the file.
+const std::string kLongTail(300 * 1024, 'x');
+
 // The tree: two directories, each with a header and a C file, and a header
 // that holds no token line. Walk order: a.h, z.h, sub\b.h; a.c, sub\b.c.
 void WriteTree(const TempTree& tree) {
   tree.WriteFile("a.h", "{ \"ABS\", T_FUN }\n{ \"SGN, T_CMD }\n");
   tree.WriteFile("z.h", "#define NOTHING 1\n");
   tree.WriteFile("a.c", "if (checkstring(p, \"ELSE\")) return;\n");
-  tree.WriteFile(kSub + "/b.h", "{ \"PRINT\", T_CMD }\n");
+  tree.WriteFile(kSub + "/b.h", "{ \"PRINT\", T_CMD }\n{ \"LONG, T_CMD }" + kLongTail + "\n");
   tree.WriteFile(kSub + "/b.c", "checkstring(p, \"THEN\");\n");
 }
 
-// Which directories the walk passed over: none, the subdirectory, or the
-// root (and so everything).
-enum class Dropped { kNothing, kSub, kRoot };
-
-// The report when the one walk passes over what is named, for both scans.
-std::string ExpectedReport(Dropped dropped = Dropped::kNothing) {
-  const auto kept = [dropped](Dropped directory) {
-    return dropped != Dropped::kRoot && dropped != directory;
-  };
-  std::string header_rows;
-  std::string sorted_rows;
-  if (kept(Dropped::kRoot)) {
-    header_rows +=
-        "..\\Source\\a.h,ABS            , ,fP,  , ,  , , \r\n"
-        "FORMAT ERROR: { \"SGN, T_CMD }\r\n"
-        "\r\n";
-    sorted_rows += ",ABS, ,fP,  , ,  , , \r\n";
-  }
-  if (kept(Dropped::kSub)) {
-    header_rows += "..\\Source\\" + kSub + "\\b.h,PRINT          ,C,  ,  , ,  , , \r\n\r\n";
-    sorted_rows += ",PRINT,C,  ,  , ,  , , \r\n";
-  }
-  std::string c_rows;
-  if (kept(Dropped::kRoot)) c_rows += "extracted from ..\\Source\\a.c\r\n ,ELSE\r\n\r\n";
-  if (kept(Dropped::kSub)) {
-    c_rows += "extracted from ..\\Source\\" + kSub + "\\b.c\r\n ,THEN\r\n\r\n";
-  }
-  return Report(header_rows, sorted_rows, c_rows);
+// The whole report of a clean run.
+std::string ExpectedReport() {
+  return Report(
+      "..\\Source\\a.h,ABS            , ,fP,  , ,  , , \r\n"
+      "FORMAT ERROR: { \"SGN, T_CMD }\r\n"
+      "\r\n"
+      "..\\Source\\" +
+          kSub +
+          "\\b.h,PRINT          ,C,  ,  , ,  , , \r\n"
+          "FORMAT ERROR: { \"LONG, T_CMD }" +
+          kLongTail + "\r\n\r\n",
+      ",ABS, ,fP,  , ,  , , \r\n,PRINT,C,  ,  , ,  , , \r\n",
+      "extracted from ..\\Source\\a.c\r\n ,ELSE\r\n\r\n"
+      "extracted from ..\\Source\\" +
+          kSub + "\\b.c\r\n ,THEN\r\n\r\n");
 }
 
 std::string FaultyFailure(std::string_view class_name, std::string_view text) {
@@ -77,24 +74,23 @@ std::string FaultyFailure(std::string_view class_name, std::string_view text) {
          " in module tokensurvey_faulty.exe at XXXXXXXX.\n" + std::string(text) + ".\r\n";
 }
 
-std::string IoFailureReport(std::string_view text) { return FaultyFailure("EInOutError", text); }
-const std::string kOutOfMemoryReport = FaultyFailure("EOutOfMemory", "Out of memory");
-
-// The tool's own text for a Windows error number, whose table its unit test
-// checks.
-std::string TextOf(DWORD error) {
+// The failure report for a Windows error number, in the host's own words.
+std::string IoFailureReport(int error) {
   FailureTextBuffer buffer;
-  return std::string(IoFailureText(static_cast<int>(error), buffer));
+  return FaultyFailure("EInOutError", IoFailureText(error, buffer));
 }
 
-struct Outcome {
+const std::string kOutOfMemoryReport = FaultyFailure("EOutOfMemory", "Out of memory");
+
+// The end of a report, for a message: a whole one is 300 KiB.
+std::string Tail(std::string_view output) {
+  return std::string(output.substr(output.size() - std::min<std::size_t>(output.size(), 200)));
+}
+
+struct RunResult {
   std::string output;
   std::string errors;
   DWORD exit_status = 0;
-};
-
-struct RunResult {
-  Outcome outcome;
   bool timed_out = false;
 };
 
@@ -146,7 +142,8 @@ DWORD StartProcess(const std::string& executable, std::string command_line, cons
 }
 
 // Runs the tool in tree's working directory with the layer's variables set
-// (an empty one is left out), standard output and error going to files.
+// (an empty one is left out), standard output and error going to files,
+// the address of a failure report on either masked.
 // A run that has not ended after a minute is stopped: a hang. A run that
 // cannot be started has no outcome to check: it ends the test with an
 // exception that says so, as the POSIX harness does.
@@ -181,11 +178,11 @@ RunResult RunFaulty(const TempTree& tree, Stdout target, const std::string& plan
     TerminateProcess(process.hProcess, 99);
     WaitForSingleObject(process.hProcess, INFINITE);
   }
-  GetExitCodeProcess(process.hProcess, &result.outcome.exit_status);
+  GetExitCodeProcess(process.hProcess, &result.exit_status);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  result.outcome.output = ReadWholeFile(out_path);
-  result.outcome.errors = ReadWholeFile(err_path);
+  result.output = MaskAddress(ReadWholeFile(out_path));
+  result.errors = MaskAddress(ReadWholeFile(err_path));
   return result;
 }
 
@@ -199,6 +196,7 @@ struct Call {
   std::string detail;       // path, pattern or size
   std::size_t written = 0;  // report bytes on standard output before the call
   Target target = Target::kStandardStream;
+  bool again = false;  // on a file after its place was first kept for a read again
 };
 
 bool EndsWith(std::string_view text, std::string_view end) {
@@ -219,6 +217,7 @@ std::vector<Call> ParseTrace(const std::string& trace) {
   std::istringstream lines(trace);
   std::string line;
   std::size_t written = 0;
+  std::set<std::string> kept;  // files whose place was kept for a read again
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
     Call call;
@@ -227,77 +226,136 @@ std::vector<Call> ParseTrace(const std::string& trace) {
     std::getline(fields, call.detail);
     call.written = written;
     call.target = TargetOf(call);
+    call.again = call.target == Target::kSourceFile && kept.contains(call.detail);
     if (call.function == "WriteFile") written += std::stoul(call.detail);
+    if (call.function == "SetFilePointerEx") kept.insert(call.detail);
     calls.push_back(call);
   }
   return calls;
 }
 
-// To a file the report goes out in one write at the end, so the report
-// before a call of a file run is what the console run, which writes every
-// piece at once, had written by the same call. A call the console run does
-// not make (the file run also asks which file standard output is, and each
-// file it opens) comes after what the console run made before it.
-std::vector<Call> WithConsoleWritten(std::vector<Call> calls, const std::vector<Call>& console) {
-  std::size_t next = 0;
-  std::size_t written = 0;
-  for (Call& call : calls) {
-    if (call.function == "WriteFile") continue;
-    for (std::size_t i = next; i < console.size(); ++i) {
-      if (console[i].function == call.function && console[i].detail == call.detail) {
-        written = console[i].written;
-        next = i + 1;
-        break;
-      }
-    }
-    call.written = written;
-  }
-  return calls;
-}
+// How a run with a failed call ends: with the whole report, with the
+// failure report for the call's own error, passing over a directory, out of
+// memory, or with the failure report for a file that changed under its
+// reader (FileChangedError).
+enum class Ends { kWhole, kFails, kPassesOver, kOutOfMemory, kFileChanged };
 
+// One row of the table: a Win32 function, what its call is made on, the
+// real Windows error it fails with, how the run ends, whether every call
+// from the first on fails, and whether the call is one of a file's read
+// again (the first of them from the file's place kept on) rather than of
+// its plain read.
 struct Fault {
   std::string function;
+  Target target;
   DWORD error;
+  Ends ends;
   bool stay = false;
+  bool again = false;
 };
 
-// What a run must give when call fails as fault says; clean is the whole
-// report.
-Outcome Expect(const Call& call, const Fault& fault, const std::string& clean) {
-  const std::string before = clean.substr(0, call.written);
-  const Outcome whole{clean, "", 0};
-  const Outcome io_failure{before + IoFailureReport(TextOf(fault.error)), "", 1};
-  const Outcome out_of_memory{before + kOutOfMemoryReport, "", 1};
-  const std::string& f = call.function;
-  if (f == "new") return out_of_memory;
-  if (f == "WriteFile") {
-    const std::string report = IoFailureReport(TextOf(fault.error));
-    // The failure report is tried on standard output too, and gets there
-    // when only the one write failed.
-    return {before + (fault.stay ? "" : report),
-            IsBrokenPipe(static_cast<int>(fault.error)) ? "" : report, 1};
+// Each Win32 call of the host with the real errors that matter for it:
+// those the host names (not found, invalid filename, too many open files,
+// access denied), those it gives a number (a sharing or lock violation, a
+// device error, a network name gone, a full disk), running out of memory,
+// and a reader gone in each of the ways Windows and Wine tell it. A
+// directory that cannot be opened, identified or listed is passed over,
+// unless the process ran short of handles or memory; its close is nothing.
+// A file that fails ends the run at its turn, since Windows opens one at a
+// time.
+const std::vector<Fault> kRealErrors = {
+    {"CreateFileA", Target::kRoot, ERROR_PATH_NOT_FOUND, Ends::kPassesOver},
+    {"CreateFileA", Target::kRoot, ERROR_ACCESS_DENIED, Ends::kPassesOver},
+    {"CreateFileA", Target::kRoot, ERROR_TOO_MANY_OPEN_FILES, Ends::kFails},
+    {"CreateFileA", Target::kRoot, ERROR_NOT_ENOUGH_MEMORY, Ends::kOutOfMemory},
+    {"GetFileInformationByHandle", Target::kRoot, ERROR_ACCESS_DENIED, Ends::kPassesOver},
+    {"GetFileInformationByHandle", Target::kRoot, ERROR_NOT_ENOUGH_MEMORY, Ends::kOutOfMemory},
+    {"CloseHandle", Target::kRoot, ERROR_INVALID_HANDLE, Ends::kWhole},
+    {"FindFirstFileA", Target::kRoot, ERROR_ACCESS_DENIED, Ends::kPassesOver},
+    {"FindFirstFileA", Target::kRoot, ERROR_TOO_MANY_OPEN_FILES, Ends::kFails},
+    {"FindNextFileA", Target::kRoot, ERROR_IO_DEVICE, Ends::kPassesOver},
+    {"FindNextFileA", Target::kRoot, ERROR_NOT_ENOUGH_MEMORY, Ends::kOutOfMemory},
+    {"FindClose", Target::kRoot, ERROR_INVALID_HANDLE, Ends::kWhole},
+    {"CreateFileW", Target::kSub, ERROR_ACCESS_DENIED, Ends::kPassesOver},
+    {"CreateFileW", Target::kSub, ERROR_TOO_MANY_OPEN_FILES, Ends::kFails},
+    {"FindFirstFileW", Target::kSub, ERROR_ACCESS_DENIED, Ends::kPassesOver},
+    {"FindFirstFileW", Target::kSub, ERROR_OUTOFMEMORY, Ends::kOutOfMemory},
+    {"FindNextFileW", Target::kSub, ERROR_IO_DEVICE, Ends::kPassesOver},
+    {"FindClose", Target::kSub, ERROR_INVALID_HANDLE, Ends::kWhole},
+    {"CreateFileA", Target::kSourceFile, ERROR_FILE_NOT_FOUND, Ends::kFails},
+    {"CreateFileA", Target::kSourceFile, ERROR_ACCESS_DENIED, Ends::kFails},
+    {"CreateFileA", Target::kSourceFile, ERROR_SHARING_VIOLATION, Ends::kFails},
+    {"CreateFileA", Target::kSourceFile, ERROR_TOO_MANY_OPEN_FILES, Ends::kFails},
+    {"CreateFileW", Target::kSourceFile, ERROR_PATH_NOT_FOUND, Ends::kFails},
+    {"GetFileType", Target::kSourceFile, ERROR_INVALID_HANDLE, Ends::kFails},
+    {"GetFileSizeEx", Target::kSourceFile, ERROR_INVALID_FUNCTION, Ends::kFails},
+    {"ReadFile", Target::kSourceFile, ERROR_LOCK_VIOLATION, Ends::kFails},
+    {"ReadFile", Target::kSourceFile, ERROR_NETNAME_DELETED, Ends::kFails},
+    {"CloseHandle", Target::kSourceFile, ERROR_IO_DEVICE, Ends::kFails},
+    // The read again of a long line's row: the file asked whether it
+    // changed, its place kept, and the read at an offset, which past the
+    // end fails where a plain read would give nothing.
+    {"GetFileInformationByHandle", Target::kSourceFile, ERROR_ACCESS_DENIED, Ends::kFails},
+    {"SetFilePointerEx", Target::kSourceFile, ERROR_INVALID_PARAMETER, Ends::kFails},
+    {"ReadFile", Target::kSourceFile, ERROR_HANDLE_EOF, Ends::kFileChanged, false, true},
+    {"ReadFile", Target::kSourceFile, ERROR_CRC, Ends::kFails, false, true},
+    // Neither a console nor a file of the tree: nothing is passed over.
+    {"GetFileType", Target::kStandardStream, ERROR_INVALID_HANDLE, Ends::kWhole},
+    {"WriteFile", Target::kStandardStream, ERROR_DISK_FULL, Ends::kFails},
+    {"WriteFile", Target::kStandardStream, ERROR_IO_DEVICE, Ends::kFails},
+    {"WriteFile", Target::kStandardStream, ERROR_BROKEN_PIPE, Ends::kFails},
+    {"WriteFile", Target::kStandardStream, ERROR_NO_DATA, Ends::kFails},
+    {"WriteFile", Target::kStandardStream, ERROR_PIPE_NOT_CONNECTED, Ends::kFails},
+    {"WriteFile", Target::kStandardStream, ERROR_DISK_FULL, Ends::kFails, true},
+    {"WriteFile", Target::kStandardStream, ERROR_BROKEN_PIPE, Ends::kFails, true},
+};
+
+// One run: the fault, and where standard output goes.
+struct FaultCase {
+  Fault fault;
+  Stdout target;
+};
+
+// Each row to a console and redirected.
+std::vector<FaultCase> RealErrorCases() {
+  std::vector<FaultCase> cases;
+  for (const Stdout target : {Stdout::kConsole, Stdout::kFile}) {
+    for (const Fault& fault : kRealErrors) cases.push_back({fault, target});
   }
-  // GetFileType, GetFileInformationByHandle: neither a console nor the
-  // report's own file, so nothing is passed over.
-  if (call.target == Target::kStandardStream) return whole;
-  // CreateFile, GetFileType, GetFileInformationByHandle (asked only when
-  // standard output is a file), ReadFile, CloseHandle.
-  if (call.target == Target::kSourceFile) return io_failure;
-  // A directory: closing it does not matter, anything else that fails
-  // passes it over, unless the process ran out of handles or memory. The
-  // one walk lists it for both scans, before anything is written.
-  if (f == "CloseHandle" || f == "FindClose") return whole;
-  if (fault.error == ERROR_TOO_MANY_OPEN_FILES) return io_failure;
-  if (fault.error == ERROR_NOT_ENOUGH_MEMORY || fault.error == ERROR_OUTOFMEMORY) {
-    return out_of_memory;
-  }
-  const Dropped dropped = call.target == Target::kSub ? Dropped::kSub : Dropped::kRoot;
-  return {ExpectedReport(dropped), "", 0};
+  return cases;
 }
 
-std::string PlanOf(const Call& call, const Fault& fault) {
-  return call.function + " " + std::to_string(call.index) + " " + std::to_string(fault.error) +
-         (fault.stay ? " stay" : "");
+// The first call a clean run made that fault is for, or null.
+const Call* FirstCallOf(const Fault& fault, const std::vector<Call>& calls) {
+  for (const Call& call : calls) {
+    if (call.function == fault.function && call.target == fault.target &&
+        call.again == fault.again) {
+      return &call;
+    }
+  }
+  return nullptr;
+}
+
+std::string PlanOf(const Call& call, DWORD error, bool stay) {
+  return call.function + " " + std::to_string(call.index) + " " + std::to_string(error) +
+         (stay ? " stay" : "");
+}
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.fault.function << (c.fault.again ? " of a read again" : "") << ", error "
+       << c.fault.error << (c.fault.stay ? " from there on" : "")
+       << (c.target == Stdout::kConsole ? ", to a console" : ", redirected");
+}
+
+// "ReadFileAgain_SourceFile_38_Console": the function, what it was called
+// on, the error, the mode and where standard output goes, so a failing case
+// says what it ran.
+std::string NameOf(const ::testing::TestParamInfo<FaultCase>& info) {
+  const FaultCase& c = info.param;
+  constexpr const char* kTargetNames[] = {"SourceFile", "Root", "Sub", "Stdout"};
+  return c.fault.function + (c.fault.again ? "Again_" : "_") +
+         kTargetNames[static_cast<int>(c.fault.target)] + "_" + std::to_string(c.fault.error) +
+         (c.fault.stay ? "_Stay" : "") + (c.target == Stdout::kConsole ? "_Console" : "_File");
 }
 
 class WindowsFaultInjectionTest : public ::testing::Test {
@@ -309,161 +367,128 @@ class WindowsFaultInjectionTest : public ::testing::Test {
     const std::string trace = tree_.top() + "\\trace.txt";
     const RunResult result = RunFaulty(tree_, target, "", trace);
     EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.outcome.exit_status, 0U);
-    EXPECT_EQ(result.outcome.errors, "");
-    EXPECT_TRUE(SameBytes(result.outcome.output, ExpectedReport()));
+    EXPECT_EQ(result.exit_status, 0U);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_TRUE(SameBytes(result.output, ExpectedReport()));
     return ParseTrace(ReadWholeFile(trace));
   }
 
-  // Fails each call of each fault's function in turn and checks every
-  // outcome.
-  void FailEveryCall(Stdout target, const std::vector<Call>& calls,
-                     const std::vector<Fault>& faults) {
-    const std::string clean = ExpectedReport();
-    for (const Fault& fault : faults) {
-      for (const Call& call : calls) {
-        if (call.function != fault.function) continue;
-        const std::string plan = PlanOf(call, fault);
-        const RunResult result = RunFaulty(tree_, target, plan);
-        const Outcome expected = Expect(call, fault, clean);
-        const std::string where = plan + " (" + call.detail + ")";
-        EXPECT_FALSE(result.timed_out) << where;
-        EXPECT_EQ(result.outcome.exit_status, expected.exit_status) << where << "\n"
-                                                                    << result.outcome.errors;
-        EXPECT_TRUE(SameBytes(MaskAddress(result.outcome.output), expected.output)) << where;
-        EXPECT_EQ(MaskAddress(result.outcome.errors), expected.errors) << where;
-        ++runs_;
-      }
-    }
-  }
-
-  static int CountCalls(const std::vector<Call>& calls, std::string_view function) {
-    int count = 0;
-    for (const Call& call : calls) count += call.function == function ? 1 : 0;
-    return count;
-  }
-
   TempTree tree_;
-  int runs_ = 0;
 };
-
-// The calls a walk and a file pass make, with the errors that matter: those
-// the host names (not found, invalid filename, too many open files, access
-// denied), some it gives a number (a sharing violation, a data error, a
-// device error, a network name gone), and running out of memory.
-const std::vector<Fault> kFileAndDirectoryFaults = {
-    {"CreateFileA", ERROR_FILE_NOT_FOUND},
-    {"CreateFileA", ERROR_PATH_NOT_FOUND},
-    {"CreateFileA", ERROR_TOO_MANY_OPEN_FILES},
-    {"CreateFileA", ERROR_ACCESS_DENIED},
-    {"CreateFileA", ERROR_SHARING_VIOLATION},
-    {"CreateFileA", ERROR_NOT_ENOUGH_MEMORY},
-    {"CreateFileW", ERROR_FILE_NOT_FOUND},
-    {"CreateFileW", ERROR_PATH_NOT_FOUND},
-    {"CreateFileW", ERROR_TOO_MANY_OPEN_FILES},
-    {"CreateFileW", ERROR_ACCESS_DENIED},
-    {"CreateFileW", ERROR_SHARING_VIOLATION},
-    {"CreateFileW", ERROR_NOT_ENOUGH_MEMORY},
-    {"ReadFile", ERROR_ACCESS_DENIED},
-    {"ReadFile", ERROR_LOCK_VIOLATION},
-    {"ReadFile", ERROR_CRC},
-    {"ReadFile", ERROR_NETNAME_DELETED},
-    {"CloseHandle", ERROR_INVALID_HANDLE},
-    {"CloseHandle", ERROR_IO_DEVICE},
-    {"GetFileType", ERROR_INVALID_HANDLE},
-    {"GetFileInformationByHandle", ERROR_ACCESS_DENIED},
-    {"GetFileInformationByHandle", ERROR_INVALID_FUNCTION},
-    {"GetFileInformationByHandle", ERROR_NOT_ENOUGH_MEMORY},
-    {"FindFirstFileA", ERROR_FILE_NOT_FOUND},
-    {"FindFirstFileA", ERROR_PATH_NOT_FOUND},
-    {"FindFirstFileA", ERROR_ACCESS_DENIED},
-    {"FindFirstFileA", ERROR_TOO_MANY_OPEN_FILES},
-    {"FindFirstFileA", ERROR_NOT_ENOUGH_MEMORY},
-    {"FindFirstFileW", ERROR_FILE_NOT_FOUND},
-    {"FindFirstFileW", ERROR_ACCESS_DENIED},
-    {"FindFirstFileW", ERROR_TOO_MANY_OPEN_FILES},
-    {"FindFirstFileW", ERROR_OUTOFMEMORY},
-    {"FindNextFileA", ERROR_ACCESS_DENIED},
-    {"FindNextFileA", ERROR_IO_DEVICE},
-    {"FindNextFileA", ERROR_NOT_ENOUGH_MEMORY},
-    {"FindNextFileW", ERROR_IO_DEVICE},
-    {"FindNextFileW", ERROR_OUTOFMEMORY},
-    {"FindClose", ERROR_INVALID_HANDLE},
-};
-
-// A full disk, a device error, and a reader that went in each of the ways
-// Windows and Wine tell it; a disk that stays full and a reader that stays
-// gone.
-const std::vector<Fault> kWriteFaults = {
-    {"WriteFile", ERROR_DISK_FULL},          {"WriteFile", ERROR_IO_DEVICE},
-    {"WriteFile", ERROR_BROKEN_PIPE},        {"WriteFile", ERROR_NO_DATA},
-    {"WriteFile", ERROR_PIPE_NOT_CONNECTED}, {"WriteFile", ERROR_DISK_FULL, true},
-    {"WriteFile", ERROR_BROKEN_PIPE, true},
-};
-
-// Memory that runs out for one allocation, and memory that stays exhausted.
-const std::vector<Fault> kAllocationFaults = {{"new", ERROR_NOT_ENOUGH_MEMORY},
-                                              {"new", ERROR_NOT_ENOUGH_MEMORY, true}};
 
 TEST_F(WindowsFaultInjectionTest, TheTreeTakesBothTheAAndTheWFunctions) {
   const std::vector<Call> calls = TraceCleanRun(Stdout::kConsole);
   for (const char* function :
-       {"CreateFileA", "CreateFileW", "ReadFile", "CloseHandle", "FindFirstFileA", "FindFirstFileW",
-        "FindNextFileA", "FindNextFileW", "FindClose", "GetFileInformationByHandle", "GetFileType",
-        "WriteFile", "new"}) {
-    EXPECT_GT(CountCalls(calls, function), 0) << function;
+       {"CreateFileA", "CreateFileW", "ReadFile", "GetFileSizeEx", "SetFilePointerEx",
+        "CloseHandle", "FindFirstFileA", "FindFirstFileW", "FindNextFileA", "FindNextFileW",
+        "FindClose", "GetFileInformationByHandle", "GetFileType", "WriteFile", "new"}) {
+    int count = 0;
+    for (const Call& call : calls) count += call.function == function ? 1 : 0;
+    EXPECT_GT(count, 0) << function;
   }
 }
 
-TEST_F(WindowsFaultInjectionTest, EveryFileAndDirectoryCallFailedInTurn) {
-  const std::vector<Call> calls = TraceCleanRun(Stdout::kConsole);
-  FailEveryCall(Stdout::kConsole, calls, kFileAndDirectoryFaults);
-  // To a file, what is held back when the failure comes goes out first, and
-  // the run asks which file standard output is and each file it opens.
-  FailEveryCall(Stdout::kFile, WithConsoleWritten(TraceCleanRun(Stdout::kFile), calls),
-                kFileAndDirectoryFaults);
-  EXPECT_GT(runs_, 200);
+// Each case runs alone: the first call its row is for fails with the real
+// error, and the run ends with the host's own words for it and its status.
+class FailedCallTest : public WindowsFaultInjectionTest,
+                       public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FailedCallTest, EndsAsItsErrorSays) {
+  const FaultCase& c = GetParam();
+  const std::vector<Call> calls = TraceCleanRun(c.target);
+  const Call* call = FirstCallOf(c.fault, calls);
+  ASSERT_NE(call, nullptr) << "a clean run makes no such call";
+  const std::string plan = PlanOf(*call, c.fault.error, c.fault.stay);
+  const RunResult result = RunFaulty(tree_, c.target, plan);
+  SCOPED_TRACE(plan + " (" + call->detail + ")");
+  const std::string failure = IoFailureReport(static_cast<int>(c.fault.error));
+  EXPECT_FALSE(result.timed_out);
+  switch (c.fault.ends) {
+    case Ends::kWhole:
+      EXPECT_EQ(result.exit_status, 0U) << result.errors;
+      EXPECT_TRUE(SameBytes(result.output, ExpectedReport()));
+      EXPECT_EQ(result.errors, "");
+      break;
+    case Ends::kPassesOver:
+      EXPECT_EQ(result.exit_status, 0U) << result.errors;
+      EXPECT_NE(result.output, ExpectedReport());
+      EXPECT_EQ(result.errors, "");
+      break;
+    case Ends::kOutOfMemory:
+      EXPECT_EQ(result.exit_status, 1U) << result.errors;
+      EXPECT_TRUE(result.output.ends_with(kOutOfMemoryReport)) << result.output;
+      EXPECT_EQ(result.errors, "");
+      break;
+    case Ends::kFileChanged:
+      EXPECT_EQ(result.exit_status, 1U) << result.errors;
+      EXPECT_TRUE(result.output.ends_with(IoFailureReport(FileChangedError())))
+          << Tail(result.output);
+      EXPECT_EQ(result.errors, "");
+      break;
+    case Ends::kFails:
+      EXPECT_EQ(result.exit_status, 1U) << result.errors;
+      if (c.fault.function != "WriteFile") {
+        EXPECT_TRUE(result.output.ends_with(failure)) << Tail(result.output);
+        EXPECT_EQ(result.errors, "");
+        break;
+      }
+      // A failed write is told on standard error too, unless its reader
+      // has gone; the failure report gets to standard output when only the
+      // one write failed.
+      EXPECT_EQ(result.output.ends_with(failure), !c.fault.stay) << Tail(result.output);
+      EXPECT_EQ(result.errors, IsBrokenPipe(static_cast<int>(c.fault.error)) ? "" : failure);
+      break;
+  }
 }
 
-TEST_F(WindowsFaultInjectionTest, EveryWriteFailedInTurn) {
-  // To a console every piece of a row is a write of its own.
-  FailEveryCall(Stdout::kConsole, TraceCleanRun(Stdout::kConsole), kWriteFaults);
-  // To a file, this small report is one write at the end.
-  FailEveryCall(Stdout::kFile, TraceCleanRun(Stdout::kFile), kWriteFaults);
-  EXPECT_GT(runs_, 200);
+INSTANTIATE_TEST_SUITE_P(RealError, FailedCallTest, ::testing::ValuesIn(RealErrorCases()), NameOf);
+
+// Each allocation of the real process failed in turn, once and from there
+// on: the report up to some point, at a line's end, then the failure
+// report; to a console, where nothing is held back, exactly what was out
+// before the allocation. Redirected, the report's block is taken with its
+// first piece, so the allocations are not those of a console run one for
+// one.
+void PrintTo(Stdout target, std::ostream* out) {
+  *out << (target == Stdout::kConsole ? "to a console" : "redirected");
 }
 
-TEST_F(WindowsFaultInjectionTest, EveryAllocationFailedInTurn) {
-  // To a console nothing is held back, so the trace says exactly how much
-  // of the report comes before each allocation.
-  FailEveryCall(Stdout::kConsole, TraceCleanRun(Stdout::kConsole), kAllocationFaults);
-  EXPECT_GT(runs_, 20);
-}
+class AllocationTest : public WindowsFaultInjectionTest,
+                       public ::testing::WithParamInterface<Stdout> {};
 
-TEST_F(WindowsFaultInjectionTest, ToAFileEveryAllocationFailedInTurnGivesAPrefixAndTheReport) {
-  // To a file, the report's block is taken with its first piece, so the
-  // allocations are not those of a console run one for one: each outcome
-  // must still be the report up to some point and then the failure report.
-  const std::vector<Call> calls = TraceCleanRun(Stdout::kFile);
+TEST_P(AllocationTest, EachGivesAPrefixAndTheReport) {
+  const Stdout target = GetParam();
   const std::string clean = ExpectedReport();
-  for (const Fault& fault : kAllocationFaults) {
-    for (const Call& call : calls) {
-      if (call.function != "new") continue;
-      const std::string plan = PlanOf(call, fault);
-      const RunResult result = RunFaulty(tree_, Stdout::kFile, plan);
-      const std::string output = MaskAddress(result.outcome.output);
+  int runs = 0;
+  for (const Call& call : TraceCleanRun(target)) {
+    if (call.function != "new") continue;
+    for (const bool stay : {false, true}) {
+      const std::string plan = PlanOf(call, ERROR_NOT_ENOUGH_MEMORY, stay);
+      const RunResult result = RunFaulty(tree_, target, plan);
       EXPECT_FALSE(result.timed_out) << plan;
-      EXPECT_EQ(result.outcome.exit_status, 1U) << plan << "\n" << result.outcome.errors;
-      EXPECT_EQ(result.outcome.errors, "") << plan;
-      ASSERT_GE(output.size(), kOutOfMemoryReport.size()) << plan;
-      const std::size_t cut = output.size() - kOutOfMemoryReport.size();
-      EXPECT_EQ(output.substr(cut), kOutOfMemoryReport) << plan;
-      EXPECT_TRUE(SameBytes(output.substr(0, cut), clean.substr(0, cut))) << plan;
-      ++runs_;
+      EXPECT_EQ(result.exit_status, 1U) << plan << "\n" << result.errors;
+      EXPECT_EQ(result.errors, "") << plan;
+      ASSERT_GE(result.output.size(), kOutOfMemoryReport.size()) << plan;
+      const std::size_t cut = result.output.size() - kOutOfMemoryReport.size();
+      EXPECT_EQ(result.output.substr(cut), kOutOfMemoryReport) << plan;
+      EXPECT_TRUE(SameBytes(result.output.substr(0, cut), clean.substr(0, cut))) << plan;
+      // Nothing of a row goes out before all it needs is allocated: memory
+      // that runs out comes between whole lines.
+      EXPECT_TRUE(cut == 0 || result.output.substr(cut - 2, 2) == "\r\n") << plan;
+      if (target == Stdout::kConsole) {
+        EXPECT_EQ(cut, call.written) << plan;
+      }
+      ++runs;
     }
   }
-  EXPECT_GT(runs_, 20);
+  EXPECT_GT(runs, 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(Allocation, AllocationTest,
+                         ::testing::Values(Stdout::kConsole, Stdout::kFile),
+                         [](const ::testing::TestParamInfo<Stdout>& info) {
+                           return info.param == Stdout::kConsole ? "Console" : "File";
+                         });
 
 }  // namespace
 }  // namespace tokensurvey::testing
