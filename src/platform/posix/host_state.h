@@ -6,6 +6,7 @@
 // may still open.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -72,10 +73,7 @@ struct TreeFileSystems {
   // vouched for the tree, so a file opened without a walk has its fstat.
   bool SparesFstat() const { return !plain_devices.empty() && !stat_each_file; }
   bool IsPlainDevice(std::uint64_t device) const {
-    for (const std::uint64_t plain : plain_devices) {
-      if (plain == device) return true;
-    }
-    return false;
+    return std::ranges::find(plain_devices, device) != plain_devices.end();
   }
 };
 
