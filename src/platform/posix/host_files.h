@@ -77,6 +77,11 @@ class PosixHostFiles final : public HostFiles {
                           std::unique_ptr<WalkDirectory>* directory, DirectoryId* id) override;
   Status ListDirectory(WalkDirectory& directory, DirectoryListing* listing) override;
   void HoldDirectory(WalkDirectory& directory) override;
+  // A file of a tree the walk vouched for (TreeFileSystems, host_state.h)
+  // opens without an fstat, and its first read tells what it is: there a
+  // FIFO that holds bytes, or a device that gives less than a block at
+  // once, put in a listed file's place since the listing, reads as a file
+  // of those bytes. Anything else not a regular file reads as empty.
   Status OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) override;
   void PassOver(FileId report_file) override;
   bool OpenAhead(std::string_view host_path) override;
