@@ -8,6 +8,7 @@
 // closes all of it when it goes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -98,6 +99,8 @@ class PassedOverFile {
   }
   bool IsNamed() const { return named_; }
   bool Is(FileId file) const { return named_ && file == file_; }
+  // Whether a file of this index (an inode), on whatever volume, may be it.
+  bool MayBe(std::uint64_t index) const { return named_ && index == file_.index; }
 
  private:
   FileId file_;

@@ -1,10 +1,12 @@
 // A source file opened for reading in large blocks, by HostFiles::OpenFile,
 // which hands it to its one owner. Each host has its own, behind this
 // interface: one virtual call per block read, so a run over memory and one
-// over a disk share the reader. A file the host passes over (one that is no longer a regular file,
-// or the file the report is written to) is open as an empty file. A file is read to the size it had
-// when it was opened, never further: bytes written to it since (a report fed back into the tree
-// through a pipe, say) are not the tree as it stood, and could make the run endless.
+// over a disk share the reader. A file the host passes over (one that is no
+// longer a regular file, or the file the report is written to) is open as an
+// empty file. A file is read to the size it had when it was opened (or, at
+// the latest, when its first block was read), never further: bytes written
+// to it since (a report fed back into the tree through a pipe, say) are not
+// the tree as it stood, and could make the run endless.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,7 @@ class SourceFile {
   virtual ~SourceFile() = default;  // closes a file still open, ignoring errors
 
   // Reads up to capacity bytes; *bytes_read is 0 only at the end of the file
-  // (or at the size it had when it was opened).
+  // (or at the size it had when it was opened, or its first block read).
   virtual Status Read(char* buffer, std::size_t capacity, std::size_t* bytes_read) = 0;
   // The file's stamp where its bytes can be read again at their offsets (a
   // regular file); a size of 0 where they cannot, or where the host gives a

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "platform/posix/file_id.h"
+
 namespace tokensurvey {
 namespace {
 
@@ -15,9 +17,14 @@ EntryKind KindOfMode(mode_t mode) {
 
 // Links count as what they lead to; a link that leads nowhere (or round in a
 // circle) still counts as a file, which then fails when it is opened.
-EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name) {
+EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name, EntryTarget* looked) {
   struct stat target {};
-  if (fstatat(dir_fd, name, &target, 0) == 0) return KindOfMode(target.st_mode);
+  looked->looked = true;
+  if (fstatat(dir_fd, name, &target, 0) == 0) {
+    looked->found = true;
+    looked->id = IdOf(target);
+    return KindOfMode(target.st_mode);
+  }
   struct stat self {};
   if (fstatat(dir_fd, name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode)) {
     return EntryKind::kFile;
@@ -29,7 +36,8 @@ EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name) {
 
 // d_type is taken as it is; only links, and entries whose type the file
 // system does not say, cost a look at what they are.
-EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name) {
+EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name, EntryTarget* target) {
+  *target = {};
 #ifdef DT_UNKNOWN
   switch (type) {
     case DT_REG:
@@ -38,13 +46,13 @@ EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name) {
       return EntryKind::kDirectory;
     case DT_LNK:
     case DT_UNKNOWN:
-      return KindOfLinkOrUnknown(dir_fd, name);
+      return KindOfLinkOrUnknown(dir_fd, name, target);
     default:
       return EntryKind::kOther;
   }
 #else
   (void)type;
-  return KindOfLinkOrUnknown(dir_fd, name);
+  return KindOfLinkOrUnknown(dir_fd, name, target);
 #endif
 }
 

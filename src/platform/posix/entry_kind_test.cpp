@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/posix/file_id.h"
 #include "platform/posix/unique_fd.h"
 #include "support/temp_tree.h"
 
@@ -40,10 +41,33 @@ TEST(KindOfEntryTest, TakesTheListedTypeOrLooks) {
       {"dangling.h", DT_LNK, EntryKind::kFile},  {"fifo.h", DT_FIFO, EntryKind::kOther},
       {"gone.h", DT_UNKNOWN, EntryKind::kOther},  // removed since the listing
   };
+  EntryTarget target;
   for (const Case& c : cases) {
-    EXPECT_EQ(KindOfEntry(dir.get(), c.listed, c.name), c.kind) << c.name;
-    EXPECT_EQ(KindOfEntry(dir.get(), DT_UNKNOWN, c.name), c.kind) << c.name << " unknown";
+    EXPECT_EQ(KindOfEntry(dir.get(), c.listed, c.name, &target), c.kind) << c.name;
+    EXPECT_EQ(KindOfEntry(dir.get(), DT_UNKNOWN, c.name, &target), c.kind) << c.name << " unknown";
   }
+}
+
+// A look says what the entry leads to, so that the host can tell whether a
+// link leads to the file it passes over; a listed type gives nothing.
+TEST(KindOfEntryTest, ALookSaysWhatTheLinkLeadsTo) {
+  TempTree tree;
+  tree.WriteFile("file.h", "");
+  tree.MakeLink("to_file.h", "file.h");
+  tree.MakeLink("dangling.h", "nowhere.h");
+  const UniqueFd dir(open(tree.source().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(dir.valid());
+  struct stat file {};
+  ASSERT_EQ(stat((tree.source() + "/file.h").c_str(), &file), 0);
+  EntryTarget target;
+  ASSERT_EQ(KindOfEntry(dir.get(), DT_LNK, "to_file.h", &target), EntryKind::kFile);
+  EXPECT_TRUE(target.looked && target.found);
+  EXPECT_EQ(target.id, IdOf(file));
+  ASSERT_EQ(KindOfEntry(dir.get(), DT_LNK, "dangling.h", &target), EntryKind::kFile);
+  EXPECT_TRUE(target.looked);
+  EXPECT_FALSE(target.found);
+  ASSERT_EQ(KindOfEntry(dir.get(), DT_REG, "file.h", &target), EntryKind::kFile);
+  EXPECT_FALSE(target.looked);
 }
 
 }  // namespace

@@ -6,11 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__linux__)
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
-
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -22,6 +17,7 @@
 #include "platform/posix/entry_kind.h"
 #include "platform/posix/file_id.h"
 #include "platform/posix/host_path.h"
+#include "platform/posix/plain_file_system.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tokensurvey {
@@ -35,13 +31,42 @@ bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Notes what a listed file says of whether the pass may read the tree
+// without an fstat per file: the inode the listing gives a regular entry,
+// or what a look at a link found it leads to. A listed file can be the file
+// passed over only when its inode is that file's: plain file systems list
+// the inodes fstat gives, and only their directories' files are read
+// without one.
+void NoteListedFile(TreeFileSystems& tree, const PassedOverFile& passed_over,
+                    std::uint64_t listed_inode, const EntryTarget& target) {
+  if (!target.looked) {
+    if (passed_over.MayBe(listed_inode)) tree.stat_each_file = true;
+    return;
+  }
+  // A link that leads nowhere now could lead anywhere by its turn.
+  if (!target.found || !tree.IsPlainDevice(target.id.volume) ||
+      passed_over.MayBe(target.id.index)) {
+    tree.stat_each_file = true;
+  }
+}
+
+// Adds the entry to the listing, noting what it says for the pass.
+void AddEntry(int fd, const char* name, unsigned char type, std::uint64_t inode,
+              TreeFileSystems& tree, const PassedOverFile& passed_over, DirectoryListing* listing) {
+  EntryTarget target;
+  const EntryKind kind = KindOfEntry(fd, type, name, &target);
+  if (kind == EntryKind::kFile) NoteListedFile(tree, passed_over, inode, target);
+  listing->Add(name, kind);
+}
+
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
 // getdents64 reads the entries straight into a buffer the run keeps, where
 // a directory stream would cost an fstat, an fcntl and an allocation of its
 // own per directory.
 constexpr std::size_t kListingBlockSize = std::size_t{32} * 1024;
 
-Status ReadEntries(int fd, std::vector<char>& block, DirectoryListing* listing) {
+Status ReadEntries(int fd, std::vector<char>& block, TreeFileSystems& tree,
+                   const PassedOverFile& passed_over, DirectoryListing* listing) {
   if (block.empty()) block.resize(kListingBlockSize);
   for (;;) {
     const ssize_t n = getdents64(fd, block.data(), block.size());
@@ -51,14 +76,15 @@ Status ReadEntries(int fd, std::vector<char>& block, DirectoryListing* listing) 
       const auto* entry = reinterpret_cast<const dirent64*>(block.data() + at);
       at += entry->d_reclen;
       if (IsDotOrDotDot(entry->d_name)) continue;
-      listing->Add(entry->d_name, KindOfEntry(fd, entry->d_type, entry->d_name));
+      AddEntry(fd, entry->d_name, entry->d_type, entry->d_ino, tree, passed_over, listing);
     }
   }
 }
 #else
 // Where there is no getdents64, a directory stream, on a descriptor of its
 // own: it closes that when it goes, and the walk may hold fd.
-Status ReadEntries(int fd, std::vector<char>& /*block*/, DirectoryListing* listing) {
+Status ReadEntries(int fd, std::vector<char>& /*block*/, TreeFileSystems& tree,
+                   const PassedOverFile& passed_over, DirectoryListing* listing) {
   UniqueFd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
   if (!own.valid()) return Status::Error(errno);
   UniqueDir dir(fdopendir(own.get()));
@@ -74,7 +100,7 @@ Status ReadEntries(int fd, std::vector<char>& /*block*/, DirectoryListing* listi
 #else
     const unsigned char type = 0;  // no type in the entry: KindOfEntry looks
 #endif
-    listing->Add(entry->d_name, KindOfEntry(fd, type, entry->d_name));
+    AddEntry(fd, entry->d_name, type, entry->d_ino, tree, passed_over, listing);
   }
   if (errno != 0) return Status::Error(errno);
   return Status::Ok();
@@ -87,12 +113,24 @@ constexpr int kSourceFileFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 constexpr int kListedDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
+// Notes the device of a walk directory: the file system of each device
+// the walk meets is asked once whether it is plain.
+void NoteDevice(TreeFileSystems& tree, int fd, std::uint64_t device) {
+  if (tree.stat_each_file || tree.IsPlainDevice(device)) return;
+  if (LiesOnPlainFileSystem(fd)) {
+    tree.plain_devices.push_back(device);
+  } else {
+    tree.stat_each_file = true;
+  }
+}
+
 // A walk directory's identity, from the descriptor just opened on it.
-Status Identify(const UniqueFd& fd, DirectoryId* id) {
+Status Identify(TreeFileSystems& tree, const UniqueFd& fd, DirectoryId* id) {
   if (!fd.valid()) return Status::Error(errno);
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) return Status::Error(errno);
   *id = IdOf(info);
+  NoteDevice(tree, fd.get(), id->volume);
   return Status::Ok();
 }
 
@@ -188,18 +226,6 @@ bool IsOtherThanFile(HostState& state, std::string_view host_path) {
   return fstatat(from, name.c_str(), &info, 0) == 0 && !S_ISREG(info.st_mode);
 }
 
-#if defined(__linux__)
-// Whether the file open on fd lies where the kernel makes files as they are
-// read, and gives them a size of 0 whatever they hold.
-bool IsMadeOnReading(int fd) {
-  struct statfs where {};
-  return fstatfs(fd, &where) == 0 &&
-         (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC);
-}
-#else
-bool IsMadeOnReading(int /*fd*/) { return false; }
-#endif
-
 // Opens the file at host_path from the directory it lies in, which stays
 // held for the files after it: a directory's files are next to each other
 // in the pass, so each file costs the kernel one name to look up, however
@@ -231,7 +257,7 @@ Status PosixHostFiles::OpenDirectory(const std::string& host_path,
   LearnBudget(state_);  // before anything the host opens is counted as others'
   auto opened = std::make_unique<PosixWalkDirectory>();
   opened->fd_ = OpenHostPath(host_path, kListedDirectoryFlags);
-  const Status status = Identify(opened->fd_, id);
+  const Status status = Identify(state_.tree, opened->fd_, id);
   *directory = std::move(opened);
   return status;
 }
@@ -247,7 +273,7 @@ Status PosixHostFiles::OpenSubdirectory(const WalkDirectory& parent, std::string
   auto opened = std::make_unique<PosixWalkDirectory>();
   opened->fd_ = UniqueFd(openat(static_cast<const PosixWalkDirectory&>(parent).fd_.get(),
                                 terminated.data(), kListedDirectoryFlags));
-  const Status status = Identify(opened->fd_, id);
+  const Status status = Identify(state_.tree, opened->fd_, id);
   *directory = std::move(opened);
   return status;
 }
@@ -255,7 +281,7 @@ Status PosixHostFiles::OpenSubdirectory(const WalkDirectory& parent, std::string
 Status PosixHostFiles::ListDirectory(WalkDirectory& directory, DirectoryListing* listing) {
   listing->Clear();
   return ReadEntries(static_cast<PosixWalkDirectory&>(directory).fd_.get(), state_.listing_block,
-                     listing);
+                     state_.tree, passed_over_, listing);
 }
 
 void PosixHostFiles::HoldDirectory(WalkDirectory& walk_directory) {
@@ -278,27 +304,38 @@ Status PosixHostFiles::OpenFile(std::string_view host_path, std::unique_ptr<Sour
   };
   UniqueFd fd;
   RegularFile regular;
-  // A file opened ahead comes with the fstat of its open.
-  const bool known = state_.window.Take(host_path, &fd, &regular) && fd.valid();
+  // A file opened ahead comes with its fstat where the window took one.
+  state_.window.Take(host_path, &fd, &regular);
   if (!fd.valid()) fd = OpenFromItsDirectory(state_, host_path, 1);
   if (!fd.valid()) {
     const int error = errno;
     // A socket put in the file's place cannot be opened at all.
     return IsOtherThanFile(state_, host_path) ? passed_over() : Status::Error(error);
   }
-  // The one call a file costs here pays for itself: the size bounds the
-  // reads and spares the one that would only find the end.
-  if (!known) {
+  // Where the walk vouched for the tree, the first read tells what an
+  // fstat would, in the common case without one.
+  if (!regular.known && state_.tree.SparesFstat()) {
+    opened.OpenUnsized(fd.Release(), passed_over_);
+    return Status::Ok();
+  }
+  // Elsewhere the one call a file costs pays for itself: the size bounds
+  // the reads and spares the one that would only find the end.
+  if (!regular.known) {
     struct stat info;
     if (fstat(fd.get(), &info) != 0) return Status::Error(errno);
     if (!S_ISREG(info.st_mode)) return passed_over();
-    regular = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
+    regular = {true, IdOf(info), static_cast<std::int64_t>(info.st_size)};
   }
   if (passed_over_.Is(regular.id)) return passed_over();
-  std::int64_t unread = regular.size;
-  if (regular.size <= 0) unread = IsMadeOnReading(fd.get()) ? -1 : 0;
+  const std::int64_t unread = ReadBoundOf(fd.get(), regular.size);
   opened.Open(fd.Release(), unread);
   return Status::Ok();
+}
+
+void PosixHostFiles::PassOver(FileId report_file) {
+  passed_over_.Name(report_file);
+  // Named once the walk began, it may be among files listed already.
+  if (!state_.tree.plain_devices.empty()) state_.tree.stat_each_file = true;
 }
 
 bool PosixHostFiles::OpenAhead(std::string_view host_path) {
@@ -310,13 +347,7 @@ bool PosixHostFiles::OpenAhead(std::string_view host_path) {
     window.StopGrowing();
     return false;
   }
-  // Only a regular file is sampled, and its fstat goes with it to its
-  // turn; anything else is opened again then, and passed over.
-  RegularFile regular;
-  struct stat info;
-  if (fd.valid() && (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) fd.Reset();
-  if (fd.valid()) regular = {IdOf(info), static_cast<std::int64_t>(info.st_size)};
-  window.Add(host_path, std::move(fd), regular);
+  window.Add(host_path, std::move(fd));
   return true;
 #else
   (void)host_path;

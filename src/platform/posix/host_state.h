@@ -1,10 +1,12 @@
 // What the POSIX layer keeps from one call to the next, owned by the
 // PosixHostFiles: the directory the pass opens its files from, the files of the pass opened
-// ahead of their turn, and how many descriptors the walk holds. Everything
+// ahead of their turn, how many descriptors the walk holds, and what the
+// walk learned of the tree's file systems. Everything
 // held is counted, so that holding one more is judged by what the process
 // may still open.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +56,30 @@ class PosixWalkDirectory final : public WalkDirectory {
   std::size_t* held_ = nullptr;  // the count it is part of while held
 };
 
+// What the walk learned of the tree for the pass: whether a file may be
+// opened and read without an fstat. The first read of a file on a plain
+// file system (plain_file_system.h) tells its size and its type, and the
+// listing's inodes tell that a file cannot be the one passed over. Anything
+// that leaves one of these in doubt sets stat_each_file, for the rest of
+// the run: a directory on a file system that is not plain, a listed file
+// whose inode is the passed-over file's, a link to a file on a device none
+// of the walk's directories lies on, the passed-over file named after the
+// walk began.
+struct TreeFileSystems {
+  std::vector<std::uint64_t> plain_devices;  // of the walk's directories
+  bool stat_each_file = false;
+
+  // Whether the pass may open files without an fstat: only once the walk
+  // vouched for the tree, so a file opened without a walk has its fstat.
+  bool SparesFstat() const { return !plain_devices.empty() && !stat_each_file; }
+  bool IsPlainDevice(std::uint64_t device) const {
+    return std::ranges::find(plain_devices, device) != plain_devices.end();
+  }
+};
+
 struct HostState {
   HeldFileDirectory file_directory;
+  TreeFileSystems tree;
   DescriptorBudget budget;
   std::vector<char> listing_block;  // where a directory's entries are read
   ReadAheadWindow window;

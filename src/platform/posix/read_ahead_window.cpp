@@ -1,10 +1,13 @@
 #include "platform/posix/read_ahead_window.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 
 #include <cerrno>
 #include <utility>
+
+#include "platform/posix/file_id.h"
 
 namespace tokensurvey {
 namespace {
@@ -37,17 +40,33 @@ void HostAnnounce(int fd) {
 #endif
 }
 
+bool HostRegularFile(int fd, RegularFile* file) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  *file = {true, IdOf(info), static_cast<std::int64_t>(info.st_size)};
+  return true;
+}
+
 }  // namespace
 
-ResidenceProbe HostResidenceProbe() { return {HostResidenceOf, HostAnnounce}; }
+ResidenceProbe HostResidenceProbe() { return {HostResidenceOf, HostAnnounce, HostRegularFile}; }
 
-void ReadAheadWindow::Add(std::string_view path, UniqueFd fd, RegularFile file) {
-  if (fd.valid()) Consider(fd.get());
+void ReadAheadWindow::Add(std::string_view path, UniqueFd fd) {
   EarlyFile& early = At(count_);
   early.path = path;
   early.fd = std::move(fd);
-  early.file = file;
+  early.file = {};
+  if (early.fd.valid()) Consider(early);
   ++count_;
+}
+
+// Whether the early file may be read from and announced: asked of the host
+// once, and a file that is not regular is let go.
+bool ReadAheadWindow::IsRegular(EarlyFile& early) {
+  if (!early.fd.valid()) return false;
+  if (early.file.known || probe_.regular_file(early.fd.get(), &early.file)) return true;
+  early.fd.Reset();
+  return false;
 }
 
 bool ReadAheadWindow::Take(std::string_view path, UniqueFd* fd, RegularFile* file) {
@@ -82,20 +101,28 @@ void ReadAheadWindow::PopFront() {
 // found in memory. Announcing a file that is in memory costs about a
 // microsecond; one on disk read unannounced costs the wait for the disk, so
 // the announcing ends slowly.
-void ReadAheadWindow::Consider(int fd) {
+// A file neither sampled nor announced, as most are on a tree in memory,
+// costs the window nothing: no fstat. One that is let go as no regular file
+// does not count, so the sample falls on the next one.
+void ReadAheadWindow::Consider(EarlyFile& early) {
   if (!sampling_) {
-    probe_.announce(fd);
+    if (IsRegular(early)) probe_.announce(early.fd.get());
     return;
   }
-  if (opened_++ % kSampleEvery != 0) {
-    if (announcing_) probe_.announce(fd);
+  if (opened_ % kSampleEvery != 0) {
+    if (announcing_ && !IsRegular(early)) return;
+    ++opened_;
+    if (announcing_) probe_.announce(early.fd.get());
     return;
   }
+  if (!IsRegular(early)) return;
+  ++opened_;
+  const int fd = early.fd.get();
   const Residence residence = probe_.residence_of(fd);
   if (residence == Residence::kCannotTell) {
     sampling_ = false;  // every file is announced from now on
     for (std::size_t i = 0; i < count_; ++i) {
-      if (At(i).fd.valid()) probe_.announce(At(i).fd.get());
+      if (IsRegular(At(i))) probe_.announce(At(i).fd.get());
     }
     probe_.announce(fd);
     return;
@@ -117,8 +144,9 @@ void ReadAheadWindow::Consider(int fd) {
 
 void ReadAheadWindow::AnnounceWaitingOnDisk() {
   for (std::size_t i = 0; i < count_; ++i) {
+    if (!IsRegular(At(i))) continue;
     const int fd = At(i).fd.get();
-    if (fd >= 0 && probe_.residence_of(fd) == Residence::kOnDisk) probe_.announce(fd);
+    if (probe_.residence_of(fd) == Residence::kOnDisk) probe_.announce(fd);
   }
 }
 

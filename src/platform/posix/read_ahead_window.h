@@ -27,8 +27,10 @@ inline constexpr std::size_t kFilesOpenAhead = 16;
 inline constexpr std::size_t kSampleEvery = 16;
 
 // What the fstat of a regular file's early open said of it, kept for its
-// turn so that the file costs one fstat, not two.
+// turn so that the file costs one fstat, not two. Only the files the window
+// samples or announces have one: the others are read without.
 struct RegularFile {
+  bool known = false;  // whether an fstat said the rest
   FileId id;
   std::int64_t size = 0;
 };
@@ -36,15 +38,18 @@ struct RegularFile {
 // Where a file's data is, as far as the host can say.
 enum class Residence { kInMemory, kOnDisk, kUnknown, kCannotTell };
 
-// What the window asks of the host: where the file open on a descriptor is,
-// and to start reading it whole.
+// What the window asks of the host: whether the file open on a descriptor
+// is a regular file (filling in *file), where it is, and to start reading
+// it whole. Only a regular file is asked where it is or announced: a byte
+// of a device could be one taken from a stream.
 struct ResidenceProbe {
   Residence (*residence_of)(int fd);
   void (*announce)(int fd);
+  bool (*regular_file)(int fd, RegularFile* file);
 };
 
-// The host's own: a one-byte read that must not wait for the disk, and
-// POSIX_FADV_WILLNEED. Where there is no such read, kCannotTell.
+// The host's own: a one-byte read that must not wait for the disk,
+// POSIX_FADV_WILLNEED, and fstat. Where there is no such read, kCannotTell.
 ResidenceProbe HostResidenceProbe();
 
 // Announcing every file costs time when the tree is in memory already,
@@ -65,19 +70,21 @@ class ReadAheadWindow {
 
   // Takes the file at path just opened ahead on fd, or that could not be
   // (no descriptor: it is opened again at its turn, and only that outcome
-  // counts), samples it and announces it as the policy says. A descriptor
-  // comes only for a regular file, with what its fstat said: the sample
-  // reads from it, and a device must not be read. path must stay in use
-  // until the file is taken. The window must have room.
-  void Add(std::string_view path, UniqueFd fd, RegularFile file);
+  // counts), samples it and announces it as the policy says. A file the
+  // window samples or announces is asked first whether it is a regular
+  // file; one that is not is let go, to be opened again at its turn and
+  // passed over. path must stay in use until the file is taken. The window
+  // must have room.
+  void Add(std::string_view path, UniqueFd fd);
 
   // Holds no more files than now, for the rest of the run: the files ahead
   // take descriptors the run needs more.
   void StopGrowing() { capacity_ = count_; }
 
   // When path is the oldest file of the window: hands over what was opened
-  // for it into *fd (no descriptor when its early open failed), and what
-  // its fstat said into *file, and returns true. Otherwise the files were
+  // for it into *fd (no descriptor when its early open failed or it is no
+  // regular file), and what its fstat said, where it had one, into *file,
+  // and returns true. Otherwise the files were
   // asked for out of order and what was opened ahead is of no use: the
   // window is emptied, and false returned.
   bool Take(std::string_view path, UniqueFd* fd, RegularFile* file);
@@ -91,7 +98,8 @@ class ReadAheadWindow {
 
   EarlyFile& At(std::size_t index) { return ring_[(first_ + index) % ring_.size()]; }
   void PopFront();
-  void Consider(int fd);
+  bool IsRegular(EarlyFile& early);
+  void Consider(EarlyFile& early);
   void AnnounceWaitingOnDisk();
 
   ResidenceProbe probe_;
@@ -101,7 +109,7 @@ class ReadAheadWindow {
   std::size_t capacity_ = kFilesOpenAhead;
   bool announcing_ = false;
   bool sampling_ = true;                // false once the host turns out unable to tell
-  std::size_t opened_ = 0;              // files opened ahead and considered
+  std::size_t opened_ = 0;              // files opened ahead and considered, but those let go
   std::size_t in_memory_in_a_row_ = 0;  // looks, while announcing
 };
 
