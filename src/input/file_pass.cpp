@@ -44,16 +44,16 @@ constexpr std::size_t kPathSlots = 64;
 struct PassPaths {
   BuiltPath report;
   BuiltPath host_directory;
-  std::array<std::string, kPathSlots> host;
+  std::array<PathBuffer, kPathSlots> host;
   std::size_t host_written = 0;  // files whose host paths have been written
 
   std::string_view HostPath(const FileList& list, std::size_t index) {
-    std::string& slot = host[index % kPathSlots];
+    PathBuffer& slot = host[index % kPathSlots];
     if (index == host_written) {
-      list.WritePath(index, PathKind::kHost, &host_directory, &slot);
+      slot.WriteAt(0, list.WritePath(index, PathKind::kHost, &host_directory));
       ++host_written;
     }
-    return slot;
+    return slot.view();
   }
 };
 
