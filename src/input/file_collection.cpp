@@ -240,6 +240,12 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
   SortKeyed(listing, keyed);
   // The files go to their lists; the subdirectories stay, in walk order.
   const std::size_t depth = way.depth() - 1;
+  std::vector<std::size_t>& in_list = frame.in_list;
+  const auto add = [&](std::size_t kind, std::string_view name) {
+    // Looked up the way down once for each list, at the first file it gets.
+    if (in_list[kind] == kNotListed) way.InList(kind, depth);
+    kinds[kind].list->AddFile(in_list[kind], name);
+  };
   listing.entries.clear();
   for (const KeyedEntry& k : keyed) {
     if (k.entry.kind == EntryKind::kDirectory) {
@@ -247,11 +253,9 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
       continue;
     }
     const std::string_view name = listing.NameOf(k.entry);
-    kinds[k.first_kind].list->AddFile(way.InList(k.first_kind, depth), name);
+    add(k.first_kind, name);
     for (std::size_t kind = k.first_kind + 1; kind < kinds.size(); ++kind) {
-      if (MatchesPattern(name, kinds[kind].pattern)) {
-        kinds[kind].list->AddFile(way.InList(kind, depth), name);
-      }
+      if (MatchesPattern(name, kinds[kind].pattern)) add(kind, name);
     }
   }
   if (listing.entries.empty()) {
