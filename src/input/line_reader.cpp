@@ -32,16 +32,6 @@ std::uint64_t LineReader::OffsetOf(const char* p) const {
   return block_offset_ + static_cast<std::uint64_t>(p - buffer_.data());
 }
 
-bool LineReader::AtEnd() {
-  if (next_ == end_ && !Refill()) return true;
-  return *next_ == kEndOfFile;  // stays put, so the file stays at its end
-}
-
-void LineReader::PassBreak(const char* stop) {
-  // A 26 is never consumed: it keeps the file at its end.
-  next_ = (*stop == kEndOfFile) ? stop : stop + 1;
-}
-
 std::string_view LineReader::ReadLine() {
   const char* stop = searches_.find_line_break(next_, end_);
   if (stop != end_) {
@@ -70,35 +60,47 @@ bool LineReader::ReadLineHolding(std::string_view text, SourceLine* line) {
       next_ = hit;
       return false;
     }
-    if (hit != end_) {
-      const char* start = searches_.start_of_line(next_, hit);
-      const char* stop = searches_.find_line_break(hit, end_);
-      if (stop != end_) {
-        *line = std::string_view(start, static_cast<std::size_t>(stop - start));
-        PassBreak(stop);
-      } else if (HoldLongLines()) {
-        next_ = start;
-        *line = ReadLine();
-      } else {
-        *line = ScanKnownLine(OffsetOf(start));
-      }
-      return true;
+    if (hit == end_) {
+      if (PassBlockEnd(text, line)) return true;
+      continue;
     }
-    // No whole occurrence in the buffer: pass over its complete lines; text
-    // may still stand in the line that runs past its end.
-    const char* start = searches_.start_of_line(next_, end_);
-    next_ = end_;
-    if (start == end_) continue;
-    if (HoldLongLines()) {
-      next_ = start;
-      const std::string_view rest = ReadLine();
-      if (rest.find(text) == std::string_view::npos) continue;
-      *line = rest;
-      return true;
+    const char* start = searches_.start_of_line(next_, hit);
+    const char* stop = searches_.find_line_break(hit, end_);
+    if (stop == end_) {
+      TakeLongLine(start, line);
+    } else {
+      *line = std::string_view(start, static_cast<std::size_t>(stop - start));
+      PassBreak(stop);
     }
-    if (SearchOn(text, start, line)) return true;
+    return true;
   }
   return false;
+}
+
+// Apart from ReadLineHolding, like TakeLongLine, so that the lines inside
+// the block, nearly all of them, are yielded by a call that saves and
+// restores only what they need.
+bool LineReader::PassBlockEnd(std::string_view text, SourceLine* line) {
+  const char* start = searches_.start_of_line(next_, end_);
+  next_ = end_;
+  if (start == end_) return false;
+  if (HoldLongLines()) {
+    next_ = start;
+    const std::string_view rest = ReadLine();
+    if (rest.find(text) == std::string_view::npos) return false;
+    *line = rest;
+    return true;
+  }
+  return SearchOn(text, start, line);
+}
+
+void LineReader::TakeLongLine(const char* start, SourceLine* line) {
+  if (HoldLongLines()) {
+    next_ = start;
+    *line = ReadLine();
+  } else {
+    *line = ScanKnownLine(OffsetOf(start));
+  }
 }
 
 bool LineReader::HoldLongLines() {

@@ -54,7 +54,11 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   // True when no byte remains or the next byte is 26. Throws IoFailure.
-  bool AtEnd();
+  // Inline, as PassBreak: both are asked for every line yielded.
+  bool AtEnd() {
+    if (next_ == end_ && !Refill()) return true;
+    return *next_ == kEndOfFile;  // stays put, so the file stays at its end
+  }
 
   // The next line, held, without its line end. Call only while !AtEnd().
   // The view stays valid until the next call. Throws IoFailure.
@@ -76,8 +80,17 @@ class LineReader {
   };
 
   bool Refill();  // false at the end of the file
-  void PassBreak(const char* stop);
+  void PassBreak(const char* stop) {
+    // A 26 is never consumed: it keeps the file at its end.
+    next_ = (*stop == kEndOfFile) ? stop : stop + 1;
+  }
   std::uint64_t OffsetOf(const char* p) const;
+  // No whole occurrence of text is in the block: passes over its complete
+  // lines, and is true, with *line set, when the line that runs past its
+  // end holds text after all.
+  [[gnu::noinline]] bool PassBlockEnd(std::string_view text, SourceLine* line);
+  // Yields the line from start that holds text and runs past the block.
+  [[gnu::noinline]] void TakeLongLine(const char* start, SourceLine* line);
   bool HoldLongLines();
   bool SearchOn(std::string_view text, const char* start, SourceLine* line);
   SourceLine ScanKnownLine(std::uint64_t start);
