@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "common/io_failure.h"
@@ -65,6 +66,7 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
   const auto paths = std::make_unique<PassPaths>();
   std::size_t named_ahead = 0;       // files up to here have been named to host.OpenAhead
   std::unique_ptr<SourceFile> file;  // one object, opened anew for each file
+  std::optional<LineReader> reader;  // made at the first file, restarted at each other
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view path = list.WritePath(i, PathKind::kReport, &paths->report);
     CheckIo(host.OpenFile(paths->HostPath(list, i), &file));
@@ -75,9 +77,13 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
       ++named_ahead;
     }
     state.FileHeaderWritten = false;
-    LineReader reader(*file, {block.get(), settings.block_size}, handler.texts, settings.long_lines,
-                      settings.searches);
-    HandLines(reader, state, path, handler);
+    if (reader) {
+      reader->Restart(*file);
+    } else {
+      reader.emplace(*file, std::span<char>(block.get(), settings.block_size), handler.texts,
+                     settings.long_lines, settings.searches);
+    }
+    HandLines(*reader, state, path, handler);
     if (state.FileHeaderWritten) state.report.Write(kLineEnd);
     CheckIo(file->Close());
   }

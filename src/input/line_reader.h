@@ -53,6 +53,11 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
+  // Goes on to read file from its start, as a reader made for it would:
+  // the buffer, texts and searches stay, as does what was made for lines
+  // not held, so that a pass makes one reader for all its files.
+  void Restart(SourceFile& file);
+
   // True when no byte remains or the next byte is 26. Throws IoFailure.
   // Inline, as PassBreak: both are asked for every line yielded.
   bool AtEnd() {
@@ -123,7 +128,7 @@ class LineReader {
     const LineReader& reader_;
   };
 
-  SourceFile& file_;
+  SourceFile* file_;
   std::span<char> buffer_;
   const char* next_;
   const char* end_;
@@ -132,6 +137,7 @@ class LineReader {
   LongLines long_lines_;
   LineSearches searches_;
   bool asked_whether_rereadable_ = false;
+  bool rereadable_ = true;  // known once asked
   // Holds a line that runs across the end of the buffer, where such lines
   // are held; lines inside the buffer are handed out where they lie.
   std::string CurrentLine;
