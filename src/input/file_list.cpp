@@ -23,20 +23,13 @@ void PathBuffer::Grow(std::size_t size) {
   bytes_.resize(std::max(size, 2 * bytes_.size()));
 }
 
-std::string_view FileList::Keep(std::string_view name) {
-  if (name.size() > block_left_) {
-    const std::size_t size = std::max(kNameBlockSize, name.size());
-    // Not cleared first: each byte is written before it is read, so a page
-    // of a block is touched only once names reach it.
-    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
-    next_ = blocks_.back().get();
-    block_left_ = size;
-  }
-  char* const at = next_;
-  if (!name.empty()) std::memcpy(at, name.data(), name.size());
-  next_ += name.size();
-  block_left_ -= name.size();
-  return {at, name.size()};
+void FileList::StartNameBlock(std::size_t name_size) {
+  const std::size_t size = std::max(kNameBlockSize, name_size);
+  // Not cleared first: each byte is written before it is read, so a page
+  // of a block is touched only once names reach it.
+  blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+  next_ = blocks_.back().get();
+  block_left_ = size;
 }
 
 std::size_t FileList::AddRoot(std::string_view report_path, std::string_view host_path) {

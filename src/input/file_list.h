@@ -82,15 +82,19 @@ class BlockSequence {
     return blocks_[index / kBlockEntries][index % kBlockEntries];
   }
   void Append(const T& entry) {
-    if (size_ % kBlockEntries == 0) {
-      // Not cleared: a page of a block is touched once entries reach it.
-      blocks_.push_back(std::unique_ptr<T[]>(new T[kBlockEntries]));
-    }
+    if (size_ % kBlockEntries == 0) AddBlock();
     blocks_.back()[size_ % kBlockEntries] = entry;
     ++size_;
   }
 
  private:
+  // Apart from Append, so that an entry appended to the block it fits
+  // costs a copy and little more.
+  [[gnu::noinline]] void AddBlock() {
+    // Not cleared: a page of a block is touched once entries reach it.
+    blocks_.push_back(std::unique_ptr<T[]>(new T[kBlockEntries]));
+  }
+
   static constexpr std::size_t kBlockEntries = 2048;
   std::vector<std::unique_ptr<T[]>> blocks_;
   std::size_t size_ = 0;
@@ -139,7 +143,17 @@ class FileList {
     std::uint32_t directory;
   };
 
-  std::string_view Keep(std::string_view name);
+  std::string_view Keep(std::string_view name) {
+    if (name.size() > block_left_) StartNameBlock(name.size());
+    char* const at = next_;
+    if (!name.empty()) std::memcpy(at, name.data(), name.size());
+    next_ += name.size();
+    block_left_ -= name.size();
+    return {at, name.size()};
+  }
+  // Apart from Keep, so that a name kept in the block it fits costs a copy
+  // and little more.
+  [[gnu::noinline]] void StartNameBlock(std::size_t name_size);
   void WriteDirectoryPath(std::size_t directory, PathKind kind, BuiltPath* built) const;
 
   BlockSequence<Directory> directories_;
