@@ -28,11 +28,13 @@ using AlignedBlock = std::unique_ptr<char[], LineAlignedDelete>;
 void HandLines(LineReader& reader, ScanState& state, std::string_view path,
                const LineHandler& handler) {
   if (handler.required_text.empty()) {
-    while (!reader.AtEnd()) handler.handle(state, path, reader.ReadLine());
+    while (!reader.AtEnd()) handler.handle(handler.context, state, path, reader.ReadLine());
     return;
   }
   SourceLine line;
-  while (reader.ReadLineHolding(handler.required_text, &line)) handler.handle(state, path, line);
+  while (reader.ReadLineHolding(handler.required_text, &line)) {
+    handler.handle(handler.context, state, path, line);
+  }
 }
 
 // The host paths of the files named to the host ahead of their turn, which

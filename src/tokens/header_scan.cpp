@@ -88,13 +88,19 @@ inline bool HoldsTokenLineShape(const SourceLine& line) {
   table.push_back(std::move(token));
 }
 
+// HandleHeaderLine, written into the handler the pass calls as well.
+inline void HandleTokenLine(ScanState& state, TTokenTable& table, std::string_view path,
+                            const SourceLine& line) {
+  if (HoldsTokenLineShape(line)) WriteTokenLine(state, table, path, line);
+}
+
 }  // namespace
 
 bool IsTokenLine(const SourceLine& line) { return HoldsTokenLineShape(line); }
 
 void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view path,
                       const SourceLine& line) {
-  if (HoldsTokenLineShape(line)) WriteTokenLine(state, table, path, line);
+  HandleTokenLine(state, table, path, line);
 }
 
 LineHandler HeaderLineHandler(TTokenTable& table) {
@@ -102,9 +108,11 @@ LineHandler HeaderLineHandler(TTokenTable& table) {
   handler.required_text = kTokenLineRequiredText;
   handler.texts = {"{", "}", "\"", kKindNamePrefix};
   AppendKindNames(handler.texts);
-  handler.handle = [&table](ScanState& state, std::string_view path, const SourceLine& line) {
-    if (HoldsTokenLineShape(line)) WriteTokenLine(state, table, path, line);
+  handler.handle = [](void* table, ScanState& state, std::string_view path,
+                      const SourceLine& line) {
+    HandleTokenLine(state, *static_cast<TTokenTable*>(table), path, line);
   };
+  handler.context = &table;
   return handler;
 }
 
