@@ -80,7 +80,13 @@ std::uint64_t UpperAsciiBytes(std::uint64_t bytes) {
 
 std::uint64_t SortKeyOf(std::string_view name) {
   std::uint64_t bytes = 0;
-  std::memcpy(&bytes, name.data(), std::min(name.size(), sizeof bytes));
+  // A copy of a size known when compiled is one load, and most names the
+  // walk keys have eight bytes or more.
+  if (name.size() >= sizeof bytes) {
+    std::memcpy(&bytes, name.data(), sizeof bytes);
+  } else {
+    std::memcpy(&bytes, name.data(), name.size());
+  }
   bytes = UpperAsciiBytes(bytes);
   if constexpr (std::endian::native == std::endian::big) return bytes;
   // The first byte to the top (compilers make one byte swap of it).
