@@ -108,11 +108,37 @@ struct DirectoryIdHash {
   }
 };
 
-// The first of kinds the file name is of, or kinds.size() when it is of
-// none.
-std::size_t FirstKindOf(std::string_view name, std::span<const FileKind> kinds) {
-  std::size_t kind = 0;
-  while (kind < kinds.size() && !MatchesPattern(name, kinds[kind].pattern)) ++kind;
+// The text after the "*" of a pattern, upper-cased: the walk does it once
+// for each kind, not for every file it matches.
+std::string UpperSuffixOf(std::string_view pattern) {
+  std::string suffix(pattern.substr(1));
+  for (char& c : suffix) c = static_cast<char>(UpperAscii(c));
+  return suffix;
+}
+
+std::vector<std::string> UpperSuffixesOf(std::span<const FileKind> kinds) {
+  std::vector<std::string> suffixes;
+  for (const FileKind& kind : kinds) suffixes.push_back(UpperSuffixOf(kind.pattern));
+  return suffixes;
+}
+
+// Whether name ends in suffix, upper-cased, ignoring ASCII letter case.
+bool EndsWithUpperSuffix(std::string_view name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  // From the end: names of the other kind differ in their last byte.
+  const char* const start = name.data() + (name.size() - suffix.size());
+  for (std::size_t i = suffix.size(); i-- > 0;) {
+    if (UpperAscii(start[i]) != static_cast<unsigned char>(suffix[i])) return false;
+  }
+  return true;
+}
+
+// The first kind, from first on, whose upper-cased suffix the file name
+// ends in, or suffixes.size() when there is none.
+std::size_t NextKindOf(std::string_view name, std::span<const std::string> suffixes,
+                       std::size_t first) {
+  std::size_t kind = first;
+  while (kind < suffixes.size() && !EndsWithUpperSuffix(name, suffixes[kind])) ++kind;
   return kind;
 }
 
@@ -131,7 +157,8 @@ struct Frame {
 // the next directories at that depth.
 class WalkWay {
  public:
-  WalkWay(const SourcePath& top, std::span<const FileKind> kinds) : top_(top), kinds_(kinds) {}
+  WalkWay(const SourcePath& top, std::span<const FileKind> kinds)
+      : top_(top), kinds_(kinds), suffixes_(UpperSuffixesOf(kinds)) {}
 
   std::size_t depth() const { return depth_; }
   Frame& Top() { return frames_[depth_ - 1]; }
@@ -197,6 +224,7 @@ class WalkWay {
   }
 
   std::vector<KeyedEntry>& SortBuffer() { return sort_buffer_; }
+  std::span<const std::string> Suffixes() const { return suffixes_; }
 
  private:
   void AppendName(std::string_view name) {
@@ -206,6 +234,7 @@ class WalkWay {
 
   const SourcePath& top_;
   std::span<const FileKind> kinds_;
+  std::vector<std::string> suffixes_;    // of kinds_, upper-cased
   std::vector<KeyedEntry> sort_buffer_;  // kept from one directory to the next
   std::deque<Frame> frames_;  // frames never move, as listings' names are read across them
   std::size_t depth_ = 0;
@@ -236,7 +265,7 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
     const std::string_view name = listing.NameOf(e);
     std::size_t kind = 0;
     if (e.kind == EntryKind::kFile) {
-      kind = FirstKindOf(name, kinds);
+      kind = NextKindOf(name, way.Suffixes(), 0);
       if (kind == kinds.size()) continue;
     } else if (e.kind != EntryKind::kDirectory || name[0] == '.') {
       continue;
@@ -260,8 +289,9 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
     }
     const std::string_view name = listing.NameOf(k.entry);
     add(k.first_kind, name);
-    for (std::size_t kind = k.first_kind + 1; kind < kinds.size(); ++kind) {
-      if (MatchesPattern(name, kinds[kind].pattern)) add(kind, name);
+    for (std::size_t kind = NextKindOf(name, way.Suffixes(), k.first_kind + 1); kind < kinds.size();
+         kind = NextKindOf(name, way.Suffixes(), kind + 1)) {
+      add(kind, name);
     }
   }
   if (listing.entries.empty()) {
@@ -291,14 +321,7 @@ bool NameComesFirst(std::string_view a, std::string_view b) {
 }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  const std::string_view suffix = pattern.substr(1);  // the text after "*"
-  if (name.size() < suffix.size()) return false;
-  // From the end: names of the other kind differ in their last byte.
-  const std::size_t start = name.size() - suffix.size();
-  for (std::size_t i = suffix.size(); i-- > 0;) {
-    if (UpperAscii(name[start + i]) != UpperAscii(suffix[i])) return false;
-  }
-  return true;
+  return EndsWithUpperSuffix(name, UpperSuffixOf(pattern));
 }
 
 void SortEntries(DirectoryListing& listing) {
