@@ -69,10 +69,12 @@ PassFigures TimePass(const std::string& path, const LineSearches& searches) {
   NativeHostFiles host;
   FileList list;
   list.Append(path, path);
-  const LineHandler counting{
-      kText, {kText}, [&figures](ScanState&, std::string_view, const SourceLine&) {
-        ++figures.lines_found;
-      }};
+  const LineHandler counting{kText,
+                             {kText},
+                             [](void* found, ScanState&, std::string_view, const SourceLine&) {
+                               ++static_cast<PassFigures*>(found)->lines_found;
+                             },
+                             &figures};
   ScanFileList(host, list, state, counting, {.searches = searches});
   figures.wall_seconds = SecondsSince(start);
   return figures;

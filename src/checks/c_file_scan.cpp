@@ -25,6 +25,12 @@ void HandleCLine(ScanState& state, std::string_view path, const SourceLine& line
   }
 }
 
-LineHandler CLineHandler() { return {kCheckstringWord, {kCheckstringWord, "\""}, HandleCLine}; }
+LineHandler CLineHandler() {
+  return {kCheckstringWord,
+          {kCheckstringWord, "\""},
+          [](void*, ScanState& state, std::string_view path, const SourceLine& line) {
+            HandleCLine(state, path, line);
+          }};
+}
 
 }  // namespace tokensurvey

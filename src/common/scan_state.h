@@ -3,7 +3,6 @@
 // (input/) here alone, below both, so that neither includes the other.
 #pragma once
 
-#include <functional>
 #include <initializer_list>
 #include <string_view>
 #include <vector>
@@ -36,8 +35,12 @@ struct LineHandler {
   // Every text the handler looks for in a line (SourceLine::Find): a line
   // too long to hold is scanned for these.
   std::vector<std::string_view> texts;
-  // Called with the file's report path and one line, without its line end.
-  std::function<void(ScanState& state, std::string_view path, const SourceLine& line)> handle;
+  // Called with context, the file's report path and one line, without its
+  // line end. A plain function and what it works on: a std::function would
+  // cost a call more for every line handed over.
+  void (*handle)(void* context, ScanState& state, std::string_view path,
+                 const SourceLine& line) = nullptr;
+  void* context = nullptr;
 };
 
 }  // namespace tokensurvey

@@ -80,7 +80,13 @@ std::uint64_t UpperAsciiBytes(std::uint64_t bytes) {
 
 std::uint64_t SortKeyOf(std::string_view name) {
   std::uint64_t bytes = 0;
-  std::memcpy(&bytes, name.data(), std::min(name.size(), sizeof bytes));
+  // A copy of a size known when compiled is one load, and most names the
+  // walk keys have eight bytes or more.
+  if (name.size() >= sizeof bytes) {
+    std::memcpy(&bytes, name.data(), sizeof bytes);
+  } else {
+    std::memcpy(&bytes, name.data(), name.size());
+  }
   bytes = UpperAsciiBytes(bytes);
   if constexpr (std::endian::native == std::endian::big) return bytes;
   // The first byte to the top (compilers make one byte swap of it).
@@ -102,11 +108,37 @@ struct DirectoryIdHash {
   }
 };
 
-// The first of kinds the file name is of, or kinds.size() when it is of
-// none.
-std::size_t FirstKindOf(std::string_view name, std::span<const FileKind> kinds) {
-  std::size_t kind = 0;
-  while (kind < kinds.size() && !MatchesPattern(name, kinds[kind].pattern)) ++kind;
+// The text after the "*" of a pattern, upper-cased: the walk does it once
+// for each kind, not for every file it matches.
+std::string UpperSuffixOf(std::string_view pattern) {
+  std::string suffix(pattern.substr(1));
+  for (char& c : suffix) c = static_cast<char>(UpperAscii(c));
+  return suffix;
+}
+
+std::vector<std::string> UpperSuffixesOf(std::span<const FileKind> kinds) {
+  std::vector<std::string> suffixes;
+  for (const FileKind& kind : kinds) suffixes.push_back(UpperSuffixOf(kind.pattern));
+  return suffixes;
+}
+
+// Whether name ends in suffix, upper-cased, ignoring ASCII letter case.
+bool EndsWithUpperSuffix(std::string_view name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  // From the end: names of the other kind differ in their last byte.
+  const char* const start = name.data() + (name.size() - suffix.size());
+  for (std::size_t i = suffix.size(); i-- > 0;) {
+    if (UpperAscii(start[i]) != static_cast<unsigned char>(suffix[i])) return false;
+  }
+  return true;
+}
+
+// The first kind, from first on, whose upper-cased suffix the file name
+// ends in, or suffixes.size() when there is none.
+std::size_t NextKindOf(std::string_view name, std::span<const std::string> suffixes,
+                       std::size_t first) {
+  std::size_t kind = first;
+  while (kind < suffixes.size() && !EndsWithUpperSuffix(name, suffixes[kind])) ++kind;
   return kind;
 }
 
@@ -125,7 +157,8 @@ struct Frame {
 // the next directories at that depth.
 class WalkWay {
  public:
-  WalkWay(const SourcePath& top, std::span<const FileKind> kinds) : top_(top), kinds_(kinds) {}
+  WalkWay(const SourcePath& top, std::span<const FileKind> kinds)
+      : top_(top), kinds_(kinds), suffixes_(UpperSuffixesOf(kinds)) {}
 
   std::size_t depth() const { return depth_; }
   Frame& Top() { return frames_[depth_ - 1]; }
@@ -191,6 +224,7 @@ class WalkWay {
   }
 
   std::vector<KeyedEntry>& SortBuffer() { return sort_buffer_; }
+  std::span<const std::string> Suffixes() const { return suffixes_; }
 
  private:
   void AppendName(std::string_view name) {
@@ -200,6 +234,7 @@ class WalkWay {
 
   const SourcePath& top_;
   std::span<const FileKind> kinds_;
+  std::vector<std::string> suffixes_;    // of kinds_, upper-cased
   std::vector<KeyedEntry> sort_buffer_;  // kept from one directory to the next
   std::deque<Frame> frames_;  // frames never move, as listings' names are read across them
   std::size_t depth_ = 0;
@@ -230,7 +265,7 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
     const std::string_view name = listing.NameOf(e);
     std::size_t kind = 0;
     if (e.kind == EntryKind::kFile) {
-      kind = FirstKindOf(name, kinds);
+      kind = NextKindOf(name, way.Suffixes(), 0);
       if (kind == kinds.size()) continue;
     } else if (e.kind != EntryKind::kDirectory || name[0] == '.') {
       continue;
@@ -240,6 +275,12 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
   SortKeyed(listing, keyed);
   // The files go to their lists; the subdirectories stay, in walk order.
   const std::size_t depth = way.depth() - 1;
+  std::vector<std::size_t>& in_list = frame.in_list;
+  const auto add = [&](std::size_t kind, std::string_view name) {
+    // Looked up the way down once for each list, at the first file it gets.
+    if (in_list[kind] == kNotListed) way.InList(kind, depth);
+    kinds[kind].list->AddFile(in_list[kind], name);
+  };
   listing.entries.clear();
   for (const KeyedEntry& k : keyed) {
     if (k.entry.kind == EntryKind::kDirectory) {
@@ -247,11 +288,10 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
       continue;
     }
     const std::string_view name = listing.NameOf(k.entry);
-    kinds[k.first_kind].list->AddFile(way.InList(k.first_kind, depth), name);
-    for (std::size_t kind = k.first_kind + 1; kind < kinds.size(); ++kind) {
-      if (MatchesPattern(name, kinds[kind].pattern)) {
-        kinds[kind].list->AddFile(way.InList(kind, depth), name);
-      }
+    add(k.first_kind, name);
+    for (std::size_t kind = NextKindOf(name, way.Suffixes(), k.first_kind + 1); kind < kinds.size();
+         kind = NextKindOf(name, way.Suffixes(), kind + 1)) {
+      add(kind, name);
     }
   }
   if (listing.entries.empty()) {
@@ -281,14 +321,7 @@ bool NameComesFirst(std::string_view a, std::string_view b) {
 }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  const std::string_view suffix = pattern.substr(1);  // the text after "*"
-  if (name.size() < suffix.size()) return false;
-  // From the end: names of the other kind differ in their last byte.
-  const std::size_t start = name.size() - suffix.size();
-  for (std::size_t i = suffix.size(); i-- > 0;) {
-    if (UpperAscii(name[start + i]) != UpperAscii(suffix[i])) return false;
-  }
-  return true;
+  return EndsWithUpperSuffix(name, UpperSuffixOf(pattern));
 }
 
 void SortEntries(DirectoryListing& listing) {

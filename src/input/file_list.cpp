@@ -16,29 +16,20 @@ constexpr std::size_t kNameBlockSize = std::size_t{64} * 1024;
 
 char SeparatorOf(PathKind kind) { return kind == PathKind::kReport ? '\\' : kHostPathSeparator; }
 
-// A path that already ends in its separator gets no second one: a host name
-// may end in "\", and a top directory may be given with its separator.
-void Join(std::string& path, char separator, std::string_view name) {
-  if (!path.empty() && path.back() != separator) path += separator;
-  path.append(name);
-}
-
 }  // namespace
 
-std::string_view FileList::Keep(std::string_view name) {
-  if (name.size() > block_left_) {
-    const std::size_t size = std::max(kNameBlockSize, name.size());
-    // Not cleared first: each byte is written before it is read, so a page
-    // of a block is touched only once names reach it.
-    blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
-    next_ = blocks_.back().get();
-    block_left_ = size;
-  }
-  char* const at = next_;
-  if (!name.empty()) std::memcpy(at, name.data(), name.size());
-  next_ += name.size();
-  block_left_ -= name.size();
-  return {at, name.size()};
+void PathBuffer::Grow(std::size_t size) {
+  // Doubled, so that a path that grows a byte at a time is copied seldom.
+  bytes_.resize(std::max(size, 2 * bytes_.size()));
+}
+
+void FileList::StartNameBlock(std::size_t name_size) {
+  const std::size_t size = std::max(kNameBlockSize, name_size);
+  // Not cleared first: each byte is written before it is read, so a page
+  // of a block is touched only once names reach it.
+  blocks_.push_back(std::unique_ptr<char[]>(new char[size]));
+  next_ = blocks_.back().get();
+  block_left_ = size;
 }
 
 std::size_t FileList::AddRoot(std::string_view report_path, std::string_view host_path) {
@@ -76,7 +67,7 @@ void FileList::WriteDirectoryPath(std::size_t directory, PathKind kind, BuiltPat
     shared = directories_[shared].parent;
   }
   const std::size_t keep = shared == kNoParent ? 0 : directories_[shared].depth + 1;
-  built->path.resize(keep == 0 ? 0 : levels[keep - 1].end);
+  std::size_t end = keep == 0 ? 0 : levels[keep - 1].end;
   levels.resize(std::size_t{directories_[directory].depth} + 1);
   for (std::size_t at = directory; at != shared; at = directories_[at].parent) {
     levels[directories_[at].depth].directory = at;
@@ -85,11 +76,12 @@ void FileList::WriteDirectoryPath(std::size_t directory, PathKind kind, BuiltPat
   for (std::size_t depth = keep; depth < levels.size(); ++depth) {
     const Directory& here = directories_[levels[depth].directory];
     if (here.parent == kNoParent) {
-      built->path.assign(kind == PathKind::kReport ? here.name : here.host_name);
+      built->path.WriteAt(0, kind == PathKind::kReport ? here.name : here.host_name);
     } else {
-      Join(built->path, separator, here.name);
+      built->path.JoinAt(end, separator, here.name);
     }
-    levels[depth].end = built->path.size();
+    end = built->path.size();
+    levels[depth].end = end;
   }
 }
 
@@ -99,11 +91,13 @@ std::string_view FileList::WritePath(std::size_t index, PathKind kind, BuiltPath
     WriteDirectoryPath(file.directory, kind, built);
   }
   // The last file's name goes; the directory's path before it stays.
-  built->path.resize(built->levels.back().end);
-  if (file.name_size != 0) {
-    Join(built->path, SeparatorOf(kind), std::string_view(file.name, file.name_size));
+  const std::size_t end = built->levels.back().end;
+  if (file.name_size == 0) {
+    built->path.WriteAt(end, {});
+  } else {
+    built->path.JoinAt(end, SeparatorOf(kind), std::string_view(file.name, file.name_size));
   }
-  return built->path;
+  return built->path.view();
 }
 
 void FileList::WritePath(std::size_t index, PathKind kind, BuiltPath* built,

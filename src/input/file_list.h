@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,11 +21,43 @@ struct SourcePath {
 
 enum class PathKind { kReport, kHost };
 
+// A path written in place: its buffer only grows, so that writing the next
+// file's name after its directory costs a copy of the name, not the
+// bookkeeping of a string that is cut and appended to.
+class PathBuffer {
+ public:
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  std::size_t size() const { return size_; }
+
+  // Ends the path at offset at (at most size()), then writes text there.
+  void WriteAt(std::size_t at, std::string_view text) {
+    if (at + text.size() > bytes_.size()) Grow(at + text.size());
+    if (!text.empty()) std::memcpy(bytes_.data() + at, text.data(), text.size());
+    size_ = at + text.size();
+  }
+  // The same with separator before name, unless the path up to at is empty
+  // or ends in separator already: a host name may end in "\", and a top
+  // directory may be given with its separator.
+  void JoinAt(std::size_t at, char separator, std::string_view name) {
+    if (at != 0 && bytes_[at - 1] != separator) {
+      if (at == bytes_.size()) Grow(at + 1);
+      bytes_[at++] = separator;
+    }
+    WriteAt(at, name);
+  }
+
+ private:
+  void Grow(std::size_t size);
+
+  std::string bytes_;  // the path is its first size_ bytes
+  std::size_t size_ = 0;
+};
+
 // A directory's path as last written by FileList::WriteDirectoryPath, with
 // where each of its directories ends, so that the next directory's path is
 // written from the part both share.
 struct BuiltPath {
-  std::string path;
+  PathBuffer path;
   struct Level {
     std::size_t directory;
     std::size_t end;  // where its path ends in path
@@ -49,15 +82,19 @@ class BlockSequence {
     return blocks_[index / kBlockEntries][index % kBlockEntries];
   }
   void Append(const T& entry) {
-    if (size_ % kBlockEntries == 0) {
-      // Not cleared: a page of a block is touched once entries reach it.
-      blocks_.push_back(std::unique_ptr<T[]>(new T[kBlockEntries]));
-    }
+    if (size_ % kBlockEntries == 0) AddBlock();
     blocks_.back()[size_ % kBlockEntries] = entry;
     ++size_;
   }
 
  private:
+  // Apart from Append, so that an entry appended to the block it fits
+  // costs a copy and little more.
+  [[gnu::noinline]] void AddBlock() {
+    // Not cleared: a page of a block is touched once entries reach it.
+    blocks_.push_back(std::unique_ptr<T[]>(new T[kBlockEntries]));
+  }
+
   static constexpr std::size_t kBlockEntries = 2048;
   std::vector<std::unique_ptr<T[]>> blocks_;
   std::size_t size_ = 0;
@@ -106,7 +143,17 @@ class FileList {
     std::uint32_t directory;
   };
 
-  std::string_view Keep(std::string_view name);
+  std::string_view Keep(std::string_view name) {
+    if (name.size() > block_left_) StartNameBlock(name.size());
+    char* const at = next_;
+    if (!name.empty()) std::memcpy(at, name.data(), name.size());
+    next_ += name.size();
+    block_left_ -= name.size();
+    return {at, name.size()};
+  }
+  // Apart from Keep, so that a name kept in the block it fits costs a copy
+  // and little more.
+  [[gnu::noinline]] void StartNameBlock(std::size_t name_size);
   void WriteDirectoryPath(std::size_t directory, PathKind kind, BuiltPath* built) const;
 
   BlockSequence<Directory> directories_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "common/io_failure.h"
@@ -27,11 +28,13 @@ using AlignedBlock = std::unique_ptr<char[], LineAlignedDelete>;
 void HandLines(LineReader& reader, ScanState& state, std::string_view path,
                const LineHandler& handler) {
   if (handler.required_text.empty()) {
-    while (!reader.AtEnd()) handler.handle(state, path, reader.ReadLine());
+    while (!reader.AtEnd()) handler.handle(handler.context, state, path, reader.ReadLine());
     return;
   }
   SourceLine line;
-  while (reader.ReadLineHolding(handler.required_text, &line)) handler.handle(state, path, line);
+  while (reader.ReadLineHolding(handler.required_text, &line)) {
+    handler.handle(handler.context, state, path, line);
+  }
 }
 
 // The host paths of the files named to the host ahead of their turn, which
@@ -44,16 +47,16 @@ constexpr std::size_t kPathSlots = 64;
 struct PassPaths {
   BuiltPath report;
   BuiltPath host_directory;
-  std::array<std::string, kPathSlots> host;
+  std::array<PathBuffer, kPathSlots> host;
   std::size_t host_written = 0;  // files whose host paths have been written
 
   std::string_view HostPath(const FileList& list, std::size_t index) {
-    std::string& slot = host[index % kPathSlots];
+    PathBuffer& slot = host[index % kPathSlots];
     if (index == host_written) {
-      list.WritePath(index, PathKind::kHost, &host_directory, &slot);
+      slot.WriteAt(0, list.WritePath(index, PathKind::kHost, &host_directory));
       ++host_written;
     }
-    return slot;
+    return slot.view();
   }
 };
 
@@ -65,6 +68,7 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
   const auto paths = std::make_unique<PassPaths>();
   std::size_t named_ahead = 0;       // files up to here have been named to host.OpenAhead
   std::unique_ptr<SourceFile> file;  // one object, opened anew for each file
+  std::optional<LineReader> reader;  // made at the first file, restarted at each other
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view path = list.WritePath(i, PathKind::kReport, &paths->report);
     CheckIo(host.OpenFile(paths->HostPath(list, i), &file));
@@ -75,9 +79,13 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
       ++named_ahead;
     }
     state.FileHeaderWritten = false;
-    LineReader reader(*file, {block.get(), settings.block_size}, handler.texts, settings.long_lines,
-                      settings.searches);
-    HandLines(reader, state, path, handler);
+    if (reader) {
+      reader->Restart(*file);
+    } else {
+      reader.emplace(*file, std::span<char>(block.get(), settings.block_size), handler.texts,
+                     settings.long_lines, settings.searches);
+    }
+    HandLines(*reader, state, path, handler);
     if (state.FileHeaderWritten) state.report.Write(kLineEnd);
     CheckIo(file->Close());
   }

@@ -33,11 +33,25 @@ void MarkExclaimed(ScanState& state, std::string_view path, const SourceLine& li
   line.WritePiece(state.report, "", line.Whole(), "\r\n");
 }
 
-// Every line to handle, or those holding required_text.
-LineHandler Handing(std::string_view required_text,
-                    std::function<void(ScanState&, std::string_view, const SourceLine&)> handle) {
-  return {required_text, {"!"}, std::move(handle)};
-}
+// Every line to handle, or those holding required_text, by any function:
+// a temporary that lasts as long as the pass it is handed to.
+class Handing {
+ public:
+  using Handle = std::function<void(ScanState&, std::string_view, const SourceLine&)>;
+  Handing(std::string_view required_text, Handle handle)
+      : handle_(std::move(handle)), handler_{required_text, {"!"}, Call, &handle_} {}
+  Handing(const Handing&) = delete;
+  Handing& operator=(const Handing&) = delete;
+  operator const LineHandler&() const { return handler_; }
+
+ private:
+  static void Call(void* handle, ScanState& state, std::string_view path, const SourceLine& line) {
+    (*static_cast<Handle*>(handle))(state, path, line);
+  }
+
+  Handle handle_;
+  LineHandler handler_;
+};
 
 // The list of the files named, directly under the tree's root, in that order.
 FileList ListOf(const MemoryTree& tree, std::initializer_list<std::string_view> names) {

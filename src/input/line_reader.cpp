@@ -11,7 +11,7 @@ namespace tokensurvey {
 LineReader::LineReader(SourceFile& file, std::span<char> buffer,
                        std::span<const std::string_view> texts, LongLines long_lines,
                        const LineSearches& searches)
-    : file_(file),
+    : file_(&file),
       buffer_(buffer),
       next_(buffer.data()),
       end_(buffer.data()),
@@ -19,10 +19,18 @@ LineReader::LineReader(SourceFile& file, std::span<char> buffer,
       long_lines_(long_lines),
       searches_(searches) {}
 
+void LineReader::Restart(SourceFile& file) {
+  file_ = &file;
+  next_ = buffer_.data();
+  end_ = buffer_.data();
+  block_offset_ = 0;
+  asked_whether_rereadable_ = false;
+}
+
 bool LineReader::Refill() {
   block_offset_ += static_cast<std::uint64_t>(end_ - buffer_.data());
   std::size_t got = 0;
-  CheckIo(file_.Read(buffer_.data(), buffer_.size(), &got));
+  CheckIo(file_->Read(buffer_.data(), buffer_.size(), &got));
   next_ = buffer_.data();
   end_ = next_ + got;
   return got != 0;
@@ -30,16 +38,6 @@ bool LineReader::Refill() {
 
 std::uint64_t LineReader::OffsetOf(const char* p) const {
   return block_offset_ + static_cast<std::uint64_t>(p - buffer_.data());
-}
-
-bool LineReader::AtEnd() {
-  if (next_ == end_ && !Refill()) return true;
-  return *next_ == kEndOfFile;  // stays put, so the file stays at its end
-}
-
-void LineReader::PassBreak(const char* stop) {
-  // A 26 is never consumed: it keeps the file at its end.
-  next_ = (*stop == kEndOfFile) ? stop : stop + 1;
 }
 
 std::string_view LineReader::ReadLine() {
@@ -70,35 +68,47 @@ bool LineReader::ReadLineHolding(std::string_view text, SourceLine* line) {
       next_ = hit;
       return false;
     }
-    if (hit != end_) {
-      const char* start = searches_.start_of_line(next_, hit);
-      const char* stop = searches_.find_line_break(hit, end_);
-      if (stop != end_) {
-        *line = std::string_view(start, static_cast<std::size_t>(stop - start));
-        PassBreak(stop);
-      } else if (HoldLongLines()) {
-        next_ = start;
-        *line = ReadLine();
-      } else {
-        *line = ScanKnownLine(OffsetOf(start));
-      }
-      return true;
+    if (hit == end_) {
+      if (PassBlockEnd(text, line)) return true;
+      continue;
     }
-    // No whole occurrence in the buffer: pass over its complete lines; text
-    // may still stand in the line that runs past its end.
-    const char* start = searches_.start_of_line(next_, end_);
-    next_ = end_;
-    if (start == end_) continue;
-    if (HoldLongLines()) {
-      next_ = start;
-      const std::string_view rest = ReadLine();
-      if (rest.find(text) == std::string_view::npos) continue;
-      *line = rest;
-      return true;
+    const char* start = searches_.start_of_line(next_, hit);
+    const char* stop = searches_.find_line_break(hit, end_);
+    if (stop == end_) {
+      TakeLongLine(start, line);
+    } else {
+      *line = std::string_view(start, static_cast<std::size_t>(stop - start));
+      PassBreak(stop);
     }
-    if (SearchOn(text, start, line)) return true;
+    return true;
   }
   return false;
+}
+
+// Apart from ReadLineHolding, like TakeLongLine, so that the lines inside
+// the block, nearly all of them, are yielded by a call that saves and
+// restores only what they need.
+bool LineReader::PassBlockEnd(std::string_view text, SourceLine* line) {
+  const char* start = searches_.start_of_line(next_, end_);
+  next_ = end_;
+  if (start == end_) return false;
+  if (HoldLongLines()) {
+    next_ = start;
+    const std::string_view rest = ReadLine();
+    if (rest.find(text) == std::string_view::npos) return false;
+    *line = rest;
+    return true;
+  }
+  return SearchOn(text, start, line);
+}
+
+void LineReader::TakeLongLine(const char* start, SourceLine* line) {
+  if (HoldLongLines()) {
+    next_ = start;
+    *line = ReadLine();
+  } else {
+    *line = ScanKnownLine(OffsetOf(start));
+  }
 }
 
 bool LineReader::HoldLongLines() {
@@ -106,11 +116,11 @@ bool LineReader::HoldLongLines() {
   // it is open.
   if (long_lines_ == LongLines::kReadAgain && !asked_whether_rereadable_) {
     FileStamp stamp;
-    CheckIo(file_.Stamp(&stamp));
-    if (stamp.size == 0) long_lines_ = LongLines::kHold;
+    CheckIo(file_->Stamp(&stamp));
+    rereadable_ = stamp.size != 0;
     asked_whether_rereadable_ = true;
   }
-  return long_lines_ == LongLines::kHold;
+  return long_lines_ == LongLines::kHold || !rereadable_;
 }
 
 // The line from start runs past the block and holds no text so far. Only
@@ -157,10 +167,10 @@ char* LineReader::SpareBlock() {
 // written, and the bytes read again might not be those scanned, so the run
 // ends with the file's failure instead.
 SourceLine LineReader::ScanKnownLine(std::uint64_t start) {
-  CheckIo(file_.Stamp(&stamp_));
+  CheckIo(file_->Stamp(&stamp_));
   GatherLine(start);
   FileStamp after;
-  CheckIo(file_.Stamp(&after));
+  CheckIo(file_->Stamp(&after));
   if (after != stamp_) RaiseIoFailure(Status::Error(FileChangedError()));
   if (!known_) known_.emplace(*this);
   return {*known_, known_size_};
@@ -178,7 +188,7 @@ void LineReader::GatherLine(std::uint64_t start) {
   for (std::uint64_t at = start; at < block_offset_;) {
     const auto size =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), block_offset_ - at));
-    CheckIo(file_.ReadAgain(stamp_, at, spare, size));
+    CheckIo(file_->ReadAgain(stamp_, at, spare, size));
     Gather(spare, spare + size);
     at += size;
   }
@@ -254,7 +264,7 @@ std::uint64_t LineReader::SearchKnown(std::string_view text, std::uint64_t from)
   for (std::uint64_t at = from; at < known_size_;) {
     const auto size =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), known_size_ - at));
-    CheckIo(file_.ReadAgain(stamp_, known_start_ + at, spare_.get(), size));
+    CheckIo(file_->ReadAgain(stamp_, known_start_ + at, spare_.get(), size));
     const std::size_t carried = joined.size();
     joined.append(spare_.get(), size);
     const std::size_t hit = joined.find(text);
@@ -269,7 +279,7 @@ void LineReader::WriteKnownRange(ReportStream& report, LineRange range) const {
   std::uint64_t at = known_start_ + range.offset;
   for (std::uint64_t left = range.size; left > 0;) {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), left));
-    CheckIo(file_.ReadAgain(stamp_, at, spare_.get(), size));
+    CheckIo(file_->ReadAgain(stamp_, at, spare_.get(), size));
     report.Write(std::string_view(spare_.get(), size));
     at += size;
     left -= size;
@@ -281,7 +291,7 @@ std::string LineReader::CopyKnownRange(LineRange range) const {
   if (range.size > bytes.max_size()) throw std::bad_alloc();
   bytes.resize(static_cast<std::size_t>(range.size));
   if (!bytes.empty()) {
-    CheckIo(file_.ReadAgain(stamp_, known_start_ + range.offset, bytes.data(), bytes.size()));
+    CheckIo(file_->ReadAgain(stamp_, known_start_ + range.offset, bytes.data(), bytes.size()));
   }
   return bytes;
 }

@@ -53,8 +53,17 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
+  // Goes on to read file from its start, as a reader made for it would:
+  // the buffer, texts and searches stay, as does what was made for lines
+  // not held, so that a pass makes one reader for all its files.
+  void Restart(SourceFile& file);
+
   // True when no byte remains or the next byte is 26. Throws IoFailure.
-  bool AtEnd();
+  // Inline, as PassBreak: both are asked for every line yielded.
+  bool AtEnd() {
+    if (next_ == end_ && !Refill()) return true;
+    return *next_ == kEndOfFile;  // stays put, so the file stays at its end
+  }
 
   // The next line, held, without its line end. Call only while !AtEnd().
   // The view stays valid until the next call. Throws IoFailure.
@@ -76,8 +85,17 @@ class LineReader {
   };
 
   bool Refill();  // false at the end of the file
-  void PassBreak(const char* stop);
+  void PassBreak(const char* stop) {
+    // A 26 is never consumed: it keeps the file at its end.
+    next_ = (*stop == kEndOfFile) ? stop : stop + 1;
+  }
   std::uint64_t OffsetOf(const char* p) const;
+  // No whole occurrence of text is in the block: passes over its complete
+  // lines, and is true, with *line set, when the line that runs past its
+  // end holds text after all.
+  [[gnu::noinline]] bool PassBlockEnd(std::string_view text, SourceLine* line);
+  // Yields the line from start that holds text and runs past the block.
+  [[gnu::noinline]] void TakeLongLine(const char* start, SourceLine* line);
   bool HoldLongLines();
   bool SearchOn(std::string_view text, const char* start, SourceLine* line);
   SourceLine ScanKnownLine(std::uint64_t start);
@@ -110,7 +128,7 @@ class LineReader {
     const LineReader& reader_;
   };
 
-  SourceFile& file_;
+  SourceFile* file_;
   std::span<char> buffer_;
   const char* next_;
   const char* end_;
@@ -119,6 +137,7 @@ class LineReader {
   LongLines long_lines_;
   LineSearches searches_;
   bool asked_whether_rereadable_ = false;
+  bool rereadable_ = true;  // known once asked
   // Holds a line that runs across the end of the buffer, where such lines
   // are held; lines inside the buffer are handed out where they lie.
   std::string CurrentLine;

@@ -74,6 +74,34 @@ TEST(LineReaderTest, SplitsLinesAsTheRulesSay) {
   }
 }
 
+// The pass restarts one reader at each file: each file gives its own lines,
+// after one that ended at a byte 26 or was left half read, with its block
+// still holding bytes.
+TEST(LineReaderTest, ARestartedReaderReadsEachFileAsANewOneWould) {
+  for (const std::size_t capacity : {1U, 3U, 64U}) {
+    MemoryTree tree;
+    tree.WriteFile("half.h", "read\nleft\nunread\x1a\n");
+    std::vector<std::unique_ptr<SourceFile>> files;
+    const auto open = [&](const std::string& name) -> SourceFile& {
+      files.emplace_back();
+      EXPECT_TRUE(tree.OpenFile(tree.HostPathOf(name), &files.back()).ok());
+      return *files.back();
+    };
+    std::vector<char> buffer(capacity);
+    LineReader reader(open("half.h"), buffer, {});
+    for (const LineCase& c : LineCases()) {
+      tree.WriteFile("f.h", c.bytes);
+      reader.Restart(open("f.h"));
+      std::vector<std::string> lines;
+      while (!reader.AtEnd()) lines.emplace_back(reader.ReadLine());
+      EXPECT_EQ(lines, c.lines) << c.name << ", buffer " << capacity;
+      reader.Restart(open("half.h"));
+      ASSERT_FALSE(reader.AtEnd());
+      EXPECT_EQ(reader.ReadLine(), "read");
+    }
+  }
+}
+
 TEST(LineReaderTest, FindLineBreakFindsTheFirstOfLfCrAnd26) {
   std::string bytes(100, 'a');
   for (const char stop : {'\n', '\r', '\x1a'}) {

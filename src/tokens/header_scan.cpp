@@ -52,11 +52,10 @@ static_assert(!kKindNamePrefix.empty(), "the line reader looks for no empty text
 
 }  // namespace
 
-bool IsTokenLine(const SourceLine& line) {
-  // The rarest condition first: of the lines the scan hands over, all of
-  // which hold "{", few hold the kind names' prefix, and one search for it
-  // spares the others those for the braces.
-  if (!line.Holds(kKindNamePrefix)) return false;
+namespace {
+
+// IsTokenLine past its first condition.
+[[gnu::noinline]] bool IsTokenLineHoldingPrefix(const SourceLine& line) {
   const std::uint64_t open = line.Find("{");
   if (open == kNotInLine) return false;
   const std::uint64_t close = line.Find("}");
@@ -64,12 +63,18 @@ bool IsTokenLine(const SourceLine& line) {
   return HoldsKindName(line);
 }
 
-namespace {
+// The rarest condition first: of the lines the scan hands over, all of
+// which hold "{", few hold the kind names' prefix, and one search for it
+// spares the others those for the braces. Inline, so that the scan turns
+// those others away within its own call.
+inline bool HoldsTokenLineShape(const SourceLine& line) {
+  return line.Holds(kKindNamePrefix) && IsTokenLineHoldingPrefix(line);
+}
 
 // The row of a token line. Apart from the test, so that the many lines the
 // test turns away cost no more than it does.
-void WriteTokenLine(ScanState& state, TTokenTable& table, std::string_view path,
-                    const SourceLine& line) {
+[[gnu::noinline]] void WriteTokenLine(ScanState& state, TTokenTable& table, std::string_view path,
+                                      const SourceLine& line) {
   const std::optional<LineRange> name = CutQuoted(line);
   // The token is taken before anything of its row is written: a name too
   // long to hold ends the run with no part of its row in the report.
@@ -83,11 +88,19 @@ void WriteTokenLine(ScanState& state, TTokenTable& table, std::string_view path,
   table.push_back(std::move(token));
 }
 
+// HandleHeaderLine, written into the handler the pass calls as well.
+inline void HandleTokenLine(ScanState& state, TTokenTable& table, std::string_view path,
+                            const SourceLine& line) {
+  if (HoldsTokenLineShape(line)) WriteTokenLine(state, table, path, line);
+}
+
 }  // namespace
+
+bool IsTokenLine(const SourceLine& line) { return HoldsTokenLineShape(line); }
 
 void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view path,
                       const SourceLine& line) {
-  if (IsTokenLine(line)) WriteTokenLine(state, table, path, line);
+  HandleTokenLine(state, table, path, line);
 }
 
 LineHandler HeaderLineHandler(TTokenTable& table) {
@@ -95,9 +108,11 @@ LineHandler HeaderLineHandler(TTokenTable& table) {
   handler.required_text = kTokenLineRequiredText;
   handler.texts = {"{", "}", "\"", kKindNamePrefix};
   AppendKindNames(handler.texts);
-  handler.handle = [&table](ScanState& state, std::string_view path, const SourceLine& line) {
-    if (IsTokenLine(line)) WriteTokenLine(state, table, path, line);
+  handler.handle = [](void* table, ScanState& state, std::string_view path,
+                      const SourceLine& line) {
+    HandleTokenLine(state, *static_cast<TTokenTable*>(table), path, line);
   };
+  handler.context = &table;
   return handler;
 }
 
