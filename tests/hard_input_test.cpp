@@ -37,9 +37,6 @@ std::string ReportPathIn(const std::vector<std::string>& names, std::size_t leve
 }
 
 TEST(HardTreeTest, TenThousandNestedDirectories) {
-#if defined(TOKENSURVEY_EMULATED) && defined(TOKENSURVEY_SANITIZED) && defined(__arm__)
-  GTEST_SKIP() << "under qemu-arm the sanitizer runtime waits for ever on a lock in this test";
-#endif
   // Every directory's path is longer than one system call takes from level
   // 2048 on; the walk keeps its own stack, so its depth costs no stack. The
   // tool runs with a stack of 128 KiB: a walk that recursed would have 13

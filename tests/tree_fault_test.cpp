@@ -36,11 +36,6 @@ TEST(TreeFaultTest, TheCleanRunCallsEveryMethodThatCanFail) {
 class EveryCallFailedTest : public ::testing::TestWithParam<TreeMethod> {};
 
 TEST_P(EveryCallFailedTest, EndsAsTheOracleSays) {
-#if defined(TOKENSURVEY_EMULATED) && defined(TOKENSURVEY_SANITIZED) && defined(__arm__)
-  if (GetParam() == TreeMethod::kRead || GetParam() == TreeMethod::kClose) {
-    GTEST_SKIP() << "under qemu-arm the sanitizer runtime waits for ever on a lock in this test";
-  }
-#endif
   std::size_t runs = 0;
   for (const FaultCase& c : FaultCases()) {
     if (c.call.method != GetParam()) continue;
@@ -66,9 +61,6 @@ INSTANTIATE_TEST_SUITE_P(EveryMethod, EveryCallFailedTest,
 
 // Every write of the report failed in turn, on the output channel.
 TEST(TreeFaultTest, EveryWriteFailedEndsAsTheOracleSays) {
-#if defined(TOKENSURVEY_EMULATED) && defined(TOKENSURVEY_SANITIZED) && defined(__arm__)
-  GTEST_SKIP() << "under qemu-arm the sanitizer runtime waits for ever on a lock in this test";
-#endif
   const std::vector<WriteFaultCase> cases = WriteFaultCases();
   for (const WriteFaultCase& c : cases) {
     const Outcome expected = ExpectedOutcome(c);

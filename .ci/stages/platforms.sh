@@ -4,9 +4,10 @@
 # (big-endian), i686 and armhf (both 32-bit) with Debian's cross compilers,
 # each building GoogleTest once from /usr/src/googletest, their tests run
 # under qemu-user (cmake/linux-cross.cmake says how); the 64-bit cross
-# and armhf builds once more under the sanitizers (under qemu-arm the run of
-# 10,000 nested directories hangs in the sanitizer runtime, waiting on a
-# lock, so that one case skips itself there); clang with libc++; and the
+# and armhf builds once more under the sanitizers (under qemu-arm every
+# program of that build holds the top gigabyte, which qemu would otherwise
+# hand out without AddressSanitizer's shadow memory for it; see
+# tests/support/qemu_arm_address_space.cpp); clang with libc++; and the
 # native build under qemu-x86_64 -cpu Nehalem, a processor without AVX2,
 # where the tool takes its SSE2 path. Every suite ends by comparing the
 # sample tree's report (the sample_report test).
