@@ -304,8 +304,11 @@ template <std::size_t kVectors, std::size_t kOffset, typename Kind>
 TOKENSURVEY_AVX2_INLINE const char* StepUpAvx2(const Kind& kind, const char* begin,
                                                std::ptrdiff_t places, const char** next) {
   constexpr std::size_t kPlaces = kVectors * kVectorPlaces;
-  *next = begin + kOffset;
-  if (places < static_cast<std::ptrdiff_t>(kOffset + kPlaces)) return nullptr;
+  // The first step needs no test: a scan has at least 32 places.
+  if (kOffset != 0 && places < static_cast<std::ptrdiff_t>(kOffset + kPlaces)) {
+    *next = begin + kOffset;
+    return nullptr;
+  }
   if constexpr (kVectors < Kind::kWidestStep) {
     if (const char* found = StepAvx2<kVectors>(kind, begin + kOffset)) return found;
     return StepUpAvx2<2 * kVectors, kOffset + kPlaces>(kind, begin, places, next);
@@ -336,31 +339,26 @@ TOKENSURVEY_AVX2_INLINE const char* StepDownAvx2(const Kind& kind, const char*& 
   }
 }
 
-// The places [begin, limit) go by steps up and down, and the last fewer
-// than 32 by one vector that ends at limit and overlaps places already
-// looked at, their hits shifted off. Returns the first answer, or nullptr
-// and sets *rest to the first place not looked at: begin itself when fewer
-// than 32 places are there in all, else limit.
+// The first answer among the places [begin, limit), of which there are at
+// least 32, or nullptr: steps up and down, and the last fewer than 32 by
+// one vector that ends at limit and overlaps places already looked at,
+// their hits shifted off.
 template <typename Kind>
 TOKENSURVEY_AVX2_INLINE const char* ScanPlacesAvx2(const Kind& kind, const char* begin,
-                                                   const char* limit, const char** rest) {
+                                                   const char* limit) {
   const char* p = begin;
   if (const char* found = StepUpAvx2<1, 0>(kind, begin, limit - begin, &p)) return found;
-  *rest = p;
-  if (p == begin) return nullptr;  // fewer than 32 places
   if (const char* found = StepDownAvx2<Kind::kWidestStep / 2>(kind, p, limit)) return found;
-  *rest = limit;
   if (p == limit) return nullptr;
   const char* const q = limit - kVectorPlaces;
   return kind.First(p, MaskAvx2(kind.Hits(q)) >> (p - q));
 }
 
-template <typename Kind>
-TOKENSURVEY_AVX2_INLINE const char* FindByteOrStopAvx2(const Kind& kind, const char* begin,
-                                                       const char* end, char byte, char stop) {
-  const char* p = begin;
-  if (const char* found = ScanPlacesAvx2(kind, begin, end, &p)) return found;
-  for (; p != end; ++p) {
+// A one-byte text in fewer places than one vector covers; apart, so that
+// the vector search keeps no copy of the two bytes.
+__attribute__((noinline)) const char* FindByteOrStopPlainly(const char* begin, const char* end,
+                                                            char byte, char stop) {
+  for (const char* p = begin; p != end; ++p) {
     if (*p == byte || *p == stop) return p;
   }
   return end;
@@ -374,15 +372,23 @@ TOKENSURVEY_AVX2_INLINE const char* FindByteOrStopAvx2(const Kind& kind, const c
 __attribute__((target("avx2"), noinline)) const char* FindByteByLookupAvx2(const char* begin,
                                                                            const char* end,
                                                                            char byte, char stop) {
+  if (end - begin < static_cast<std::ptrdiff_t>(kVectorPlaces)) {
+    return FindByteOrStopPlainly(begin, end, byte, stop);
+  }
   const ByteByLookupAvx2 kind{_mm256_and_si256(LookupRowAvx2(byte), LookupRowAvx2(stop))};
-  return FindByteOrStopAvx2(kind, begin, end, byte, stop);
+  const char* found = ScanPlacesAvx2(kind, begin, end);
+  return found == nullptr ? end : found;
 }
 
 __attribute__((target("avx2"), noinline)) const char* FindByteByCompareAvx2(const char* begin,
                                                                             const char* end,
                                                                             char byte, char stop) {
-  return FindByteOrStopAvx2(ByteByCompareAvx2{_mm256_set1_epi8(byte), _mm256_set1_epi8(stop)},
-                            begin, end, byte, stop);
+  if (end - begin < static_cast<std::ptrdiff_t>(kVectorPlaces)) {
+    return FindByteOrStopPlainly(begin, end, byte, stop);
+  }
+  const ByteByCompareAvx2 kind{_mm256_set1_epi8(byte), _mm256_set1_epi8(stop)};
+  const char* found = ScanPlacesAvx2(kind, begin, end);
+  return found == nullptr ? end : found;
 }
 
 __attribute__((target("avx2"), noinline)) const char* FindLongerTextAvx2(const char* begin,
@@ -390,15 +396,17 @@ __attribute__((target("avx2"), noinline)) const char* FindLongerTextAvx2(const c
                                                                          std::string_view text,
                                                                          char stop) {
   const std::size_t tail = text.size() - 1;
+  if (static_cast<std::size_t>(end - begin) < tail + kVectorPlaces) {
+    return FindPlainly(begin, end, text, stop);
+  }
   const TextAvx2 kind{_mm256_set1_epi8(text.front()),
                       _mm256_set1_epi8(text.back()),
                       _mm256_set1_epi8(stop),
                       tail,
                       text,
                       stop};
-  const char* p = begin;
-  if (const char* found = ScanPlacesAvx2(kind, begin, end - tail, &p)) return found;
-  return FindPlainly(p, end, text, stop);
+  if (const char* found = ScanPlacesAvx2(kind, begin, end - tail)) return found;
+  return FindByte(end - tail, end, stop);  // text no longer fits, a stop byte still may
 }
 
 const char* FindTextOrStopAvx2(const char* begin, const char* end, std::string_view text,
