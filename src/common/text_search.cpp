@@ -286,7 +286,7 @@ TOKENSURVEY_AVX2_INLINE const char* StepAvx2(const Kind& kind, const char* p) {
     // again here rather than keep them all through every step, in more
     // registers than there are.
     const char* again = p;
-    asm("" : "+r"(again));  // NOLINT(hicpp-no-assembler)
+    asm("" : "+r"(again));
     if (_mm256_testz_si256(first_half, first_half) == 0) {
       if (const char* found = FirstAnswerAvx2<kHalf>(kind, again)) return found;
     }
