@@ -173,11 +173,12 @@ bool CanLookUpAvx2(char byte, char stop) {
 }
 
 // A lookup table's half for each byte below 128: the byte at the place of
-// its low four bits, 0xff at the others. The table for a byte and the stop
-// byte is their two halves ANDed, made by the compiler rather than at every
-// call: a header's search runs once per line that holds `{`.
+// its low four bits, 0xff at the others, in both 16-byte lanes. The table
+// for a byte and the stop byte is their two halves ANDed, made by the
+// compiler rather than at every call: a header's search runs once per line
+// that holds `{`.
 struct LookupRow {
-  alignas(16) std::array<unsigned char, 16> bytes;
+  alignas(32) std::array<unsigned char, 32> bytes;
 };
 
 constexpr std::array<LookupRow, 128> MakeLookupRows() {
@@ -185,6 +186,7 @@ constexpr std::array<LookupRow, 128> MakeLookupRows() {
   for (std::size_t byte = 0; byte < rows.size(); ++byte) {
     rows[byte].bytes.fill(0xff);
     rows[byte].bytes[byte & 0x0f] = static_cast<unsigned char>(byte);
+    rows[byte].bytes[16 + (byte & 0x0f)] = static_cast<unsigned char>(byte);
   }
   return rows;
 }
@@ -193,7 +195,7 @@ constexpr std::array<LookupRow, 128> kLookupRows = MakeLookupRows();
 
 TOKENSURVEY_AVX2_INLINE __m256i LookupRowAvx2(char byte) {
   const LookupRow& row = kLookupRows[static_cast<unsigned char>(byte)];
-  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(&row)));
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(&row));
 }
 
 // A one-byte text by two compares.
