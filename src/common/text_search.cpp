@@ -141,6 +141,11 @@ TOKENSURVEY_AVX2_INLINE std::uint64_t MaskAvx2(__m256i hits) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
 }
 
+// The first place a mask of hits from p on points to, or nullptr.
+TOKENSURVEY_AVX2_INLINE const char* FirstHitAvx2(const char* p, std::uint64_t mask) {
+  return mask == 0 ? nullptr : p + static_cast<unsigned>(std::countr_zero(mask));
+}
+
 // What the AVX2 search looks for, in three kinds. Each says which of the 32
 // places from p on are hits (Hits) and which place of a mask of hits from p
 // on is the first answer, or nullptr (First).
@@ -148,39 +153,54 @@ TOKENSURVEY_AVX2_INLINE std::uint64_t MaskAvx2(__m256i hits) {
 // A one-byte text and the stop byte in one lookup and one compare a vector,
 // where both bytes are below 128 and differ in their low four bits: the
 // table holds, at those bits, the one of the two bytes that has them, and
-// elsewhere a value no byte with those bits equals (the bits with the
-// lowest flipped); a byte with its top bit set looks up 0, which it is not.
+// 0xff elsewhere, which no byte below 128 equals; a byte with its top bit
+// set looks up 0, which it is not.
 struct ByteByLookupAvx2 {
+  static constexpr std::size_t kWidestStep = 16;
   __m256i table;
   TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
     return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, LoadAvx2(p)), LoadAvx2(p));
   }
   TOKENSURVEY_AVX2_INLINE static const char* First(const char* p, std::uint64_t mask) {
-    return mask == 0 ? nullptr : p + std::countr_zero(mask);
+    return FirstHitAvx2(p, mask);
   }
 };
 
 bool CanLookUpAvx2(char byte, char stop) {
   const auto a = static_cast<unsigned char>(byte);
   const auto b = static_cast<unsigned char>(stop);
-  return a < 0x80 && b < 0x80 && (a == b || ((a ^ b) & 0x0f) != 0);
+  return ((a | b) & 0x80) == 0 && ((a ^ b) & 0x0f) != 0;
 }
 
-__attribute__((target("avx2"))) ByteByLookupAvx2 MakeByteByLookupAvx2(char byte, char stop) {
-  const __m256i others = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
-                                          0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-  const __m256i low_bits = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0,
-                                            1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m256i table = others;
-  for (const char b : {stop, byte}) {
-    const __m256i at = _mm256_cmpeq_epi8(low_bits, _mm256_set1_epi8(static_cast<char>(b & 0x0f)));
-    table = _mm256_blendv_epi8(table, _mm256_set1_epi8(b), at);
+// A lookup table's half for each byte below 128: the byte at the place of
+// its low four bits, 0xff at the others, in both 16-byte lanes. The table
+// for a byte and the stop byte is their two halves ANDed, made by the
+// compiler rather than at every call: a header's search runs once per line
+// that holds `{`.
+struct LookupRow {
+  alignas(32) std::array<unsigned char, 32> bytes;
+};
+
+constexpr std::array<LookupRow, 128> MakeLookupRows() {
+  std::array<LookupRow, 128> rows{};
+  for (std::size_t byte = 0; byte < rows.size(); ++byte) {
+    rows[byte].bytes.fill(0xff);
+    rows[byte].bytes[byte & 0x0f] = static_cast<unsigned char>(byte);
+    rows[byte].bytes[16 + (byte & 0x0f)] = static_cast<unsigned char>(byte);
   }
-  return {table};
+  return rows;
+}
+
+constexpr std::array<LookupRow, 128> kLookupRows = MakeLookupRows();
+
+TOKENSURVEY_AVX2_INLINE __m256i LookupRowAvx2(char byte) {
+  const LookupRow& row = kLookupRows[static_cast<unsigned char>(byte)];
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(&row));
 }
 
 // A one-byte text by two compares.
 struct ByteByCompareAvx2 {
+  static constexpr std::size_t kWidestStep = 16;
   __m256i byte;
   __m256i stops;
   TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
@@ -188,15 +208,17 @@ struct ByteByCompareAvx2 {
                            _mm256_cmpeq_epi8(LoadAvx2(p), stops));
   }
   TOKENSURVEY_AVX2_INLINE static const char* First(const char* p, std::uint64_t mask) {
-    return mask == 0 ? nullptr : p + std::countr_zero(mask);
+    return FirstHitAvx2(p, mask);
   }
 };
 
 // A longer text: where a place holds the text's first byte, whether its
 // last byte stands where it should, elsewhere whether the place is a stop
 // byte (one blend; the text does not begin with the stop byte). Candidates
-// then get a full compare.
+// then get a full compare. They come often enough that its widest step is
+// one whose hits stay in registers.
 struct TextAvx2 {
+  static constexpr std::size_t kWidestStep = 8;
   __m256i first;
   __m256i last;
   __m256i stops;
@@ -213,115 +235,132 @@ struct TextAvx2 {
   }
 };
 
-// Whether any of the vectors of places holds a hit, in one test.
-TOKENSURVEY_AVX2_INLINE bool AnyAvx2(__m256i a, __m256i b, __m256i c, __m256i d) {
-  const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
-  return _mm256_testz_si256(any, any) == 0;
-}
+// A step looks at kVectors vectors of 32 places from p on.
+constexpr std::size_t kVectorPlaces = 32;
 
-// The first answer among the 128 places from p on, of which the hits are
-// h0 to h3, or nullptr.
-template <typename Kind>
-TOKENSURVEY_AVX2_INLINE const char* FirstOfFourAvx2(const Kind& kind, const char* p, __m256i h0,
-                                                    __m256i h1, __m256i h2, __m256i h3) {
-  if (const char* found = kind.First(p, MaskAvx2(h0) | MaskAvx2(h1) << 32); found != nullptr) {
-    return found;
-  }
-  return kind.First(p + 64, MaskAvx2(h2) | MaskAvx2(h3) << 32);
-}
-
-// The first answer among the places [p, last_start], fewer than 256, of a
-// search that covers at least 128 places in all (so a step of 128 that ends
-// at last_start stays inside it): one step of 128 places from p on if as
-// many remain, then one that ends at last_start and overlaps places already
-// looked at, their hits masked off.
-template <typename Kind>
-TOKENSURVEY_AVX2_INLINE const char* FinishByOverlapAvx2(const Kind& kind, const char* p,
-                                                        const char* last_start) {
-  if (last_start - p >= 127) {
-    const __m256i h0 = kind.Hits(p);
-    const __m256i h1 = kind.Hits(p + 32);
-    const __m256i h2 = kind.Hits(p + 64);
-    const __m256i h3 = kind.Hits(p + 96);
-    if (AnyAvx2(h0, h1, h2, h3)) {
-      if (const char* found = FirstOfFourAvx2(kind, p, h0, h1, h2, h3)) return found;
-    }
-    p += 128;
-  }
-  if (p > last_start) return nullptr;
-  const char* const q = last_start - 127;
-  const auto seen = static_cast<std::size_t>(p - q);  // 1 to 127
-  const __m256i h0 = kind.Hits(q);
-  const __m256i h1 = kind.Hits(q + 32);
-  const __m256i h2 = kind.Hits(q + 64);
-  const __m256i h3 = kind.Hits(q + 96);
-  if (!AnyAvx2(h0, h1, h2, h3)) return nullptr;
-  std::uint64_t low = MaskAvx2(h0) | MaskAvx2(h1) << 32;
-  std::uint64_t high = MaskAvx2(h2) | MaskAvx2(h3) << 32;
-  if (seen >= 64) {
-    low = 0;
-    high &= ~std::uint64_t{0} << (seen - 64);
+// The hits of a step ORed, in a tree.
+template <std::size_t kVectors, typename Kind>
+TOKENSURVEY_AVX2_INLINE __m256i AnyHitsAvx2(const Kind& kind, const char* p) {
+  if constexpr (kVectors == 1) {
+    return kind.Hits(p);
   } else {
-    low &= ~std::uint64_t{0} << seen;
+    constexpr std::size_t kHalf = kVectors / 2;
+    return _mm256_or_si256(AnyHitsAvx2<kHalf>(kind, p),
+                           AnyHitsAvx2<kHalf>(kind, p + kHalf * kVectorPlaces));
   }
-  if (const char* found = kind.First(q, low)) return found;
-  return kind.First(q + 64, high);
 }
 
-// The places [begin, last_start] go by 256 a step while that many remain,
-// and the rest as FinishByOverlapAvx2 does; fewer than 128 places go by 32
-// a step and one last vector that overlaps. Returns the first answer, or
-// nullptr and sets *rest to the first place not looked at (fewer than 32
-// places from begin on).
+// The first answer of a step, or nullptr, by masks of 64 places in turn.
+// The hits are those AnyHitsAvx2 made, which the compiler keeps.
+template <std::size_t kVectors, typename Kind>
+TOKENSURVEY_AVX2_INLINE const char* FirstAnswerAvx2(const Kind& kind, const char* p) {
+  if constexpr (kVectors == 1) {
+    return kind.First(p, MaskAvx2(kind.Hits(p)));
+  } else if constexpr (kVectors == 2) {
+    return kind.First(p, MaskAvx2(kind.Hits(p)) | MaskAvx2(kind.Hits(p + kVectorPlaces)) << 32);
+  } else {
+    constexpr std::size_t kHalf = kVectors / 2;
+    if (const char* found = FirstAnswerAvx2<kHalf>(kind, p)) return found;
+    return FirstAnswerAvx2<kHalf>(kind, p + kHalf * kVectorPlaces);
+  }
+}
+
+// The widest step whose hits the registers hold while it is looked through.
+constexpr std::size_t kKeptStep = 8;
+
+// The first answer among the places of one step from p on, or nullptr: the
+// hits tested together, and looked through only when there are some.
+template <std::size_t kVectors, typename Kind>
+TOKENSURVEY_AVX2_INLINE const char* StepAvx2(const Kind& kind, const char* p) {
+  if constexpr (kVectors == 1) {
+    return FirstAnswerAvx2<1>(kind, p);
+  } else if constexpr (kVectors <= kKeptStep) {
+    const __m256i any = AnyHitsAvx2<kVectors>(kind, p);
+    if (_mm256_testz_si256(any, any) != 0) return nullptr;
+    return FirstAnswerAvx2<kVectors>(kind, p);
+  } else {
+    constexpr std::size_t kHalf = kVectors / 2;
+    const __m256i first_half = AnyHitsAvx2<kHalf>(kind, p);
+    const __m256i any =
+        _mm256_or_si256(first_half, AnyHitsAvx2<kHalf>(kind, p + kHalf * kVectorPlaces));
+    if (_mm256_testz_si256(any, any) != 0) return nullptr;
+    // Hidden from the compiler, so that it makes the hits of each half
+    // again here rather than keep them all through every step, in more
+    // registers than there are.
+    const char* again = p;
+    asm("" : "+r"(again));
+    if (_mm256_testz_si256(first_half, first_half) == 0) {
+      if (const char* found = FirstAnswerAvx2<kHalf>(kind, again)) return found;
+    }
+    return StepAvx2<kHalf>(kind, again + kHalf * kVectorPlaces);
+  }
+}
+
+// Steps from begin + kOffset on, each twice as wide as the one before, up
+// to the widest, which repeats; stops where the places before begin +
+// places no longer fill the next step, and sets *next there. A search that
+// ends soon (in a header, the next `{` is often a few lines away) pays for
+// about as much as it looks at; the offsets are constants, and so are the
+// tests of places.
+template <std::size_t kVectors, std::size_t kOffset, typename Kind>
+TOKENSURVEY_AVX2_INLINE const char* StepUpAvx2(const Kind& kind, const char* begin,
+                                               std::ptrdiff_t places, const char** next) {
+  constexpr std::size_t kPlaces = kVectors * kVectorPlaces;
+  // The first step needs no test: a scan has at least 32 places.
+  if (kOffset != 0 && places < static_cast<std::ptrdiff_t>(kOffset + kPlaces)) {
+    *next = begin + kOffset;
+    return nullptr;
+  }
+  if constexpr (kVectors < Kind::kWidestStep) {
+    if (const char* found = StepAvx2<kVectors>(kind, begin + kOffset)) return found;
+    return StepUpAvx2<2 * kVectors, kOffset + kPlaces>(kind, begin, places, next);
+  } else {
+    const char* p = begin + kOffset;
+    for (const char* const last_step = begin + places - kPlaces; p <= last_step; p += kPlaces) {
+      if (const char* found = StepAvx2<kVectors>(kind, p)) return found;
+    }
+    *next = p;
+    return nullptr;
+  }
+}
+
+// Steps from p on, each half as wide as the one before, each taken where
+// the places before limit fill it: fewer than 32 remain then, p there.
+template <std::size_t kVectors, typename Kind>
+TOKENSURVEY_AVX2_INLINE const char* StepDownAvx2(const Kind& kind, const char*& p,
+                                                 const char* limit) {
+  constexpr auto kPlaces = static_cast<std::ptrdiff_t>(kVectors * kVectorPlaces);
+  if (limit - p >= kPlaces) {
+    if (const char* found = StepAvx2<kVectors>(kind, p)) return found;
+    p += kPlaces;
+  }
+  if constexpr (kVectors > 1) {
+    return StepDownAvx2<kVectors / 2>(kind, p, limit);
+  } else {
+    return nullptr;
+  }
+}
+
+// The first answer among the places [begin, limit), of which there are at
+// least 32, or nullptr: steps up and down, and the last fewer than 32 by
+// one vector that ends at limit and overlaps places already looked at,
+// their hits shifted off.
 template <typename Kind>
 TOKENSURVEY_AVX2_INLINE const char* ScanPlacesAvx2(const Kind& kind, const char* begin,
-                                                   const char* last_start, const char** rest) {
+                                                   const char* limit) {
   const char* p = begin;
-  if (last_start - begin >= 127) {
-    if (last_start - begin >= 255) {
-      for (const char* const last_step = last_start - 255; p <= last_step; p += 256) {
-        const __m256i h0 = kind.Hits(p);
-        const __m256i h1 = kind.Hits(p + 32);
-        const __m256i h2 = kind.Hits(p + 64);
-        const __m256i h3 = kind.Hits(p + 96);
-        const __m256i h4 = kind.Hits(p + 128);
-        const __m256i h5 = kind.Hits(p + 160);
-        const __m256i h6 = kind.Hits(p + 192);
-        const __m256i h7 = kind.Hits(p + 224);
-        if (AnyAvx2(_mm256_or_si256(h0, h1), _mm256_or_si256(h2, h3), _mm256_or_si256(h4, h5),
-                    _mm256_or_si256(h6, h7))) {
-          if (const char* found = FirstOfFourAvx2(kind, p, h0, h1, h2, h3)) return found;
-          if (const char* found = FirstOfFourAvx2(kind, p + 128, h4, h5, h6, h7)) return found;
-        }
-      }
-    }
-    *rest = last_start + 1;
-    return FinishByOverlapAvx2(kind, p, last_start);
-  }
-  for (; last_start - p >= 31; p += 32) {
-    const std::uint64_t mask = MaskAvx2(kind.Hits(p));
-    if (mask != 0) {
-      if (const char* found = kind.First(p, mask)) return found;
-    }
-  }
-  if (p <= last_start && last_start - begin >= 31) {
-    const char* const q = last_start - 31;
-    const std::uint64_t mask = MaskAvx2(kind.Hits(q)) >> (p - q);
-    if (mask != 0) {
-      if (const char* found = kind.First(p, mask)) return found;
-    }
-    p = last_start + 1;
-  }
-  *rest = p;
-  return nullptr;
+  if (const char* found = StepUpAvx2<1, 0>(kind, begin, limit - begin, &p)) return found;
+  if (const char* found = StepDownAvx2<Kind::kWidestStep / 2>(kind, p, limit)) return found;
+  if (p == limit) return nullptr;
+  const char* const q = limit - kVectorPlaces;
+  return kind.First(p, MaskAvx2(kind.Hits(q)) >> (p - q));
 }
 
-template <typename Kind>
-TOKENSURVEY_AVX2_INLINE const char* FindByteOrStopAvx2(const Kind& kind, const char* begin,
-                                                       const char* end, char byte, char stop) {
-  const char* p = begin;
-  if (const char* found = ScanPlacesAvx2(kind, begin, end - 1, &p)) return found;
-  for (; p != end; ++p) {
+// A one-byte text in fewer places than one vector covers; apart, so that
+// the vector search keeps no copy of the two bytes.
+__attribute__((noinline)) const char* FindByteOrStopPlainly(const char* begin, const char* end,
+                                                            char byte, char stop) {
+  for (const char* p = begin; p != end; ++p) {
     if (*p == byte || *p == stop) return p;
   }
   return end;
@@ -335,43 +374,45 @@ TOKENSURVEY_AVX2_INLINE const char* FindByteOrStopAvx2(const Kind& kind, const c
 __attribute__((target("avx2"), noinline)) const char* FindByteByLookupAvx2(const char* begin,
                                                                            const char* end,
                                                                            char byte, char stop) {
-  // The first vector by compares, which need no table: in a header of
-  // token rows the next `{` is on the next line.
-  if (end - begin >= 32) {
-    const ByteByCompareAvx2 first{_mm256_set1_epi8(byte), _mm256_set1_epi8(stop)};
-    if (const char* found = ByteByCompareAvx2::First(begin, MaskAvx2(first.Hits(begin)))) {
-      return found;
-    }
-    begin += 32;
+  if (end - begin < static_cast<std::ptrdiff_t>(kVectorPlaces)) {
+    return FindByteOrStopPlainly(begin, end, byte, stop);
   }
-  return FindByteOrStopAvx2(MakeByteByLookupAvx2(byte, stop), begin, end, byte, stop);
+  const ByteByLookupAvx2 kind{_mm256_and_si256(LookupRowAvx2(byte), LookupRowAvx2(stop))};
+  const char* found = ScanPlacesAvx2(kind, begin, end);
+  return found == nullptr ? end : found;
 }
 
 __attribute__((target("avx2"), noinline)) const char* FindByteByCompareAvx2(const char* begin,
                                                                             const char* end,
                                                                             char byte, char stop) {
-  return FindByteOrStopAvx2(ByteByCompareAvx2{_mm256_set1_epi8(byte), _mm256_set1_epi8(stop)},
-                            begin, end, byte, stop);
+  if (end - begin < static_cast<std::ptrdiff_t>(kVectorPlaces)) {
+    return FindByteOrStopPlainly(begin, end, byte, stop);
+  }
+  const ByteByCompareAvx2 kind{_mm256_set1_epi8(byte), _mm256_set1_epi8(stop)};
+  const char* found = ScanPlacesAvx2(kind, begin, end);
+  return found == nullptr ? end : found;
 }
 
 __attribute__((target("avx2"), noinline)) const char* FindLongerTextAvx2(const char* begin,
                                                                          const char* end,
                                                                          std::string_view text,
                                                                          char stop) {
+  const std::size_t tail = text.size() - 1;
+  if (static_cast<std::size_t>(end - begin) < tail + kVectorPlaces) {
+    return FindPlainly(begin, end, text, stop);
+  }
   const TextAvx2 kind{_mm256_set1_epi8(text.front()),
                       _mm256_set1_epi8(text.back()),
                       _mm256_set1_epi8(stop),
-                      text.size() - 1,
+                      tail,
                       text,
                       stop};
-  const char* p = begin;
-  if (const char* found = ScanPlacesAvx2(kind, begin, end - text.size(), &p)) return found;
-  return FindPlainly(p, end, text, stop);
+  if (const char* found = ScanPlacesAvx2(kind, begin, end - tail)) return found;
+  return FindByte(end - tail, end, stop);  // text no longer fits, a stop byte still may
 }
 
 const char* FindTextOrStopAvx2(const char* begin, const char* end, std::string_view text,
                                char stop) {
-  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
   const char byte = text.front();
   if (text.size() == 1) {
     if (CanLookUpAvx2(byte, stop)) return FindByteByLookupAvx2(begin, end, byte, stop);
@@ -379,7 +420,9 @@ const char* FindTextOrStopAvx2(const char* begin, const char* end, std::string_v
   }
   // Where text begins with the stop byte, every place it begins is a stop
   // byte, which comes first.
-  if (byte == stop) return FindByte(begin, end, stop);
+  if (static_cast<std::size_t>(end - begin) < text.size() || byte == stop) {
+    return FindByte(begin, end, stop);
+  }
   return FindLongerTextAvx2(begin, end, text, stop);
 }
 

@@ -168,17 +168,20 @@ TEST_P(SearchVariantTest, AgreesWithTheReferenceAtEveryPlaceAndAlignment) {
   }
 }
 
-// Around the widest step (128 bytes) and its multiples, where a search
-// changes from whole steps to smaller ones and to a last vector that
-// overlaps places already looked at: the text and the stop byte at every
-// place, the last byte of the block included. The one-byte texts take each
-// path of a one-byte search: a byte that shares no low four bits with the
-// stop byte, one that shares them ("*" and byte 26), one above 127, and the
-// stop byte itself.
-TEST_P(SearchVariantTest, AgreesWithTheReferenceAroundTheWidestStep) {
+// Around the edges of the steps, where a search changes from one step to
+// the next: steps that grow from one vector of 32 places to 16 vectors
+// (after 32, 96, 224 and 480 places, then every 512), steps that shrink
+// again for the places left, and a last vector that overlaps places
+// already looked at; a longer text has fewer places than bytes. The text
+// and the stop byte at every place, the last byte of the block included. The one-byte texts take
+// each path of a one-byte search: a byte that shares no low four bits with the stop byte, one that
+// shares them ("*" and byte 26), one above 127, and the stop byte itself.
+TEST_P(SearchVariantTest, AgreesWithTheReferenceAroundTheStepEdges) {
   for (const std::string_view text : {"{", "*", "\xfe", "\x1a", "checkstring", "ck"}) {
     for (const std::size_t size :
-         {31U, 32U, 33U, 127U, 128U, 129U, 138U, 139U, 160U, 161U, 255U, 256U, 257U, 300U}) {
+         {31U,  32U,  33U,  95U,  96U,  97U,  106U, 107U, 127U,  128U, 129U, 138U,
+          139U, 160U, 161U, 223U, 224U, 225U, 234U, 235U, 255U,  256U, 257U, 300U,
+          479U, 480U, 481U, 490U, 491U, 991U, 992U, 993U, 1002U, 1003U}) {
       for (std::size_t at = 0; at + text.size() <= size; ++at) {
         std::string haystack(size, 'c');
         haystack.replace(at, text.size(), text);
