@@ -174,7 +174,7 @@ int Run(const std::string& path, int rounds) {
       walls[i].push_back(last[i].wall_seconds);
       searches[i].push_back(last[i].search_seconds);
     }
-    tool_last = TimePass(path, kToolSearches);
+    tool_last = TimePass(path, ToolSearches());
     if (round != 0) tool_walls.push_back(tool_last.wall_seconds);
   }
   // Each round's pass against the AVX2 pass of the same round, so that a

@@ -74,4 +74,12 @@ decltype(auto) CallFirstRunning(const Call& call) {
   }
 }
 
+// The functions of the row CallFirstRunning calls, for a caller that makes
+// many searches: it chooses once and then calls them straight, without the
+// processor's test at every call.
+template <const auto& kRows>
+auto FirstRunning() {
+  return CallFirstRunning<kRows>([](const auto& functions) { return functions; });
+}
+
 }  // namespace tokensurvey

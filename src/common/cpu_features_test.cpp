@@ -40,6 +40,11 @@ TEST(CpuVariantsTest, TheFirstRowThatIsBuiltAndRunsIsCalled) {
   EXPECT_EQ(CallFirstRunning<kRowsThatAskYes>(Call), "asking");
 }
 
+TEST(CpuVariantsTest, FirstRunningGivesTheFunctionsOfTheRowThatIsCalled) {
+  EXPECT_EQ(FirstRunning<kRowsThatAskNo>().name(), "everywhere");
+  EXPECT_EQ(FirstRunning<kRowsThatAskYes>().name(), "asking");
+}
+
 TEST(CpuVariantsTest, TheListSaysWhyARowCannotRun) {
   const std::vector<CpuVariant<NameFunctions>> no = ListCpuVariants(kRowsThatAskNo);
   ASSERT_EQ(no.size(), 3U);

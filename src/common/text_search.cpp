@@ -595,6 +595,13 @@ std::vector<SearchVariant> SearchVariants() {
   return ListCpuVariants(kSearchRows);
 }
 
+SearchFunctions FirstRunningSearch() {
+#ifdef TOKENSURVEY_AVX2
+  __builtin_cpu_init();  // as in SearchVariants
+#endif
+  return FirstRunning<kSearchRows>();
+}
+
 const char* FindByte(const char* begin, const char* end, char byte) {
   if (begin == end) return end;
   const void* hit =

@@ -234,5 +234,13 @@ TEST(SearchVariantsTest, TheMemchrOneRunsEverywhere) {
   }
 }
 
+TEST(SearchVariantsTest, FirstRunningSearchIsTheFirstListedThatRunsHere) {
+  const std::vector<SearchVariant> variants = SearchVariants();
+  const auto first = std::find_if(variants.begin(), variants.end(),
+                                  [](const SearchVariant& v) { return v.missing.empty(); });
+  ASSERT_NE(first, variants.end());
+  EXPECT_TRUE(FirstRunningSearch() == first->functions) << first->name;
+}
+
 }  // namespace
 }  // namespace tokensurvey

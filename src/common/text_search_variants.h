@@ -1,8 +1,9 @@
 // The implementations behind FindTextOrStop (text_search.h), one per
 // instruction set, each callable on its own: the tests hold every one this
 // processor can run against the same reference, and the search benchmark
-// times them side by side. The scans call FindTextOrStop, which picks the
-// fastest one the processor runs.
+// times them side by side. FindTextOrStop picks the fastest one the
+// processor runs at every call; the line reader takes it once, from
+// FirstRunningSearch.
 #pragma once
 
 #include <string_view>
@@ -30,5 +31,9 @@ using SearchVariant = CpuVariant<SearchFunctions>;
 // where the target has a vector unit (NEON on arm64, for one), memchr first
 // where it has none (i686, armhf and s390x at Debian's baselines).
 std::vector<SearchVariant> SearchVariants();
+
+// The functions of the implementation FindTextOrStop calls on this
+// processor: the first of SearchVariants that runs here.
+SearchFunctions FirstRunningSearch();
 
 }  // namespace tokensurvey

@@ -23,7 +23,8 @@ struct PassSettings {
   std::size_t block_size = kReadBlockSize;
   // How a line longer than the block is handed over.
   LongLines long_lines = LongLines::kReadAgain;
-  LineSearches searches = kToolSearches;
+  // Chosen as the settings are made, once a pass rather than at every call.
+  LineSearches searches = ToolSearches();
 };
 
 // Reads the files of list in order, opened through host, and hands handler

@@ -102,6 +102,8 @@ constexpr std::array kLineBreakRows = {
 
 std::vector<LineBreakVariant> LineBreakVariants() { return ListCpuVariants(kLineBreakRows); }
 
+LineBreakFunctions FirstRunningLineBreakSearch() { return FirstRunning<kLineBreakRows>(); }
+
 const char* FindLineBreak(const char* begin, const char* end) {
   return CallFirstRunning<kLineBreakRows>(
       [=](const LineBreakFunctions& search) { return search.find_line_break(begin, end); });

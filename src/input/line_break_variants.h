@@ -1,8 +1,8 @@
 // The implementations behind the line reader's two searches for line breaks,
 // FindLineBreak and StartOfLine (line_break_search.h), one per instruction
 // set, each callable on its own: the tests hold every one this processor can
-// run against the same reference. The line reader uses the first one this
-// build has.
+// run against the same reference. The line reader takes the first one this
+// build has once, from FirstRunningLineBreakSearch.
 #pragma once
 
 #include <string_view>
@@ -27,5 +27,9 @@ using LineBreakVariant = CpuVariant<LineBreakFunctions>;
 // Every implementation, those this build lacks included, in the order the
 // line reader prefers them: "sse2" (x86 with SSE2) and "memchr" (every host).
 std::vector<LineBreakVariant> LineBreakVariants();
+
+// The functions FindLineBreak and StartOfLine call: the first of
+// LineBreakVariants that runs here.
+LineBreakFunctions FirstRunningLineBreakSearch();
 
 }  // namespace tokensurvey

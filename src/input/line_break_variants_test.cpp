@@ -150,5 +150,13 @@ INSTANTIATE_TEST_SUITE_P(EveryVariant, LineBreakVariantTest,
                            return std::string(info.param.name);
                          });
 
+TEST(LineBreakVariantsTest, FirstRunningSearchIsTheFirstListedThatRunsHere) {
+  const std::vector<LineBreakVariant> variants = LineBreakVariants();
+  const auto first = std::find_if(variants.begin(), variants.end(),
+                                  [](const LineBreakVariant& v) { return v.missing.empty(); });
+  ASSERT_NE(first, variants.end());
+  EXPECT_TRUE(FirstRunningLineBreakSearch() == first->functions) << first->name;
+}
+
 }  // namespace
 }  // namespace tokensurvey

@@ -5,8 +5,15 @@
 
 #include "common/io_failure.h"
 #include "common/report_stream.h"
+#include "common/text_search_variants.h"
+#include "input/line_break_variants.h"
 
 namespace tokensurvey {
+
+LineSearches ToolSearches() {
+  const LineBreakFunctions line_breaks = FirstRunningLineBreakSearch();
+  return {FirstRunningSearch().find, line_breaks.find_line_break, line_breaks.start_of_line};
+}
 
 LineReader::LineReader(SourceFile& file, std::span<char> buffer,
                        std::span<const std::string_view> texts, LongLines long_lines,

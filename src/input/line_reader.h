@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "common/source_line.h"
-#include "common/text_search.h"
 #include "common/text_search_variants.h"
 #include "input/line_break_search.h"
 #include "input/line_break_variants.h"
@@ -38,10 +37,12 @@ struct LineSearches {
   StartOfLineFunction start_of_line;
 };
 
-// The fastest searches this build and processor run: the tool's. The search
-// benchmark hands the reader each other variant, so that it times the
-// reader itself with each of them.
-inline constexpr LineSearches kToolSearches{FindTextOrStop, FindLineBreak, StartOfLine};
+// The fastest searches this build and processor run: the tool's, the
+// functions of the variants themselves, chosen once by whoever sets up a
+// pass, so that the reader's calls go straight to them. The search benchmark
+// hands the reader each other variant, so that it times the reader itself
+// with each of them.
+LineSearches ToolSearches();
 
 class LineReader {
  public:
@@ -49,7 +50,7 @@ class LineReader {
   // handler of the lines looks for in them (SourceLine::Find).
   LineReader(SourceFile& file, std::span<char> buffer, std::span<const std::string_view> texts,
              LongLines long_lines = LongLines::kReadAgain,
-             const LineSearches& searches = kToolSearches);
+             const LineSearches& searches = ToolSearches());
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 

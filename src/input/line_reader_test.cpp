@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/text_search_variants.h"
 #include "input/line_break_search.h"
+#include "input/line_break_variants.h"
 #include "support/memory_tree.h"
 
 namespace tokensurvey {
@@ -63,6 +65,13 @@ const std::vector<LineCase>& LineCases() {
        {std::string(1000, 'x'), std::string(999, 'y')}},
   };
   return cases;
+}
+
+TEST(LineReaderTest, TheToolSearchesAreTheFirstVariantsThatRunHere) {
+  const LineSearches tool = ToolSearches();
+  EXPECT_EQ(tool.find_text_or_stop, FirstRunningSearch().find);
+  EXPECT_EQ(tool.find_line_break, FirstRunningLineBreakSearch().find_line_break);
+  EXPECT_EQ(tool.start_of_line, FirstRunningLineBreakSearch().start_of_line);
 }
 
 TEST(LineReaderTest, SplitsLinesAsTheRulesSay) {
