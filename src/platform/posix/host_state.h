@@ -73,7 +73,8 @@ struct TreeFileSystems {
   // vouched for the tree, so a file opened without a walk has its fstat.
   bool SparesFstat() const { return !plain_devices.empty() && !stat_each_file; }
   bool IsPlainDevice(std::uint64_t device) const {
-    return std::ranges::find(plain_devices, device) != plain_devices.end();
+    // std::find, not std::ranges::find: libc++ 14 lacks the ranges algorithms.
+    return std::find(plain_devices.begin(), plain_devices.end(), device) != plain_devices.end();
   }
 };
 
