@@ -19,7 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 
+# Through a script that starts a program again when Wine itself could not
+# start it, which a loaded machine makes happen now and then.
 find_program(TOKENSURVEY_WINE NAMES wine wine64)
 if(TOKENSURVEY_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOKENSURVEY_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh ${TOKENSURVEY_WINE})
 endif()

@@ -91,7 +91,8 @@ stage_windows() (
   windows_exe=$(echo "$windows_build"/unzipped/*/tokensurvey.exe)
 
   echo "== the zip's tokensurvey.exe on the sample tree under Wine"
-  (cd -P sample/work && timeout -k 10 600 wine "$windows_exe" </dev/null) |
+  (cd -P sample/work && timeout -k 10 600 sh ../../cmake/run-under-wine.sh wine "$windows_exe" \
+    </dev/null) |
     cmp - sample/expected-report.txt
   echo "the Windows sample report matches sample/expected-report.txt"
 

@@ -17,6 +17,10 @@ windows_exe=$(realpath "$2")
 mkdir -p "$3"
 scratch=$(realpath "$3")
 wine=${WINE:-wine}
+# Reports are read through the script that starts a program again when Wine
+# itself could not start it; the runs that test the output's failures call
+# Wine directly, since the script holds the output until the run ends.
+run_under_wine=$(realpath "$(dirname "$0")/../../cmake/run-under-wine.sh")
 
 passed=0
 failed=0
@@ -50,7 +54,7 @@ run_linux() {
 
 run_windows() {
   local status=0
-  (cd -P "$case_dir/work" && timeout 600 "$wine" "$windows_exe" </dev/null \
+  (cd -P "$case_dir/work" && timeout 600 sh "$run_under_wine" "$wine" "$windows_exe" </dev/null \
     >"$case_dir/windows.out" 2>"$case_dir/windows.err") || status=$?
   echo "$status" >"$case_dir/windows.status"
 }
