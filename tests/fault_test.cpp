@@ -55,6 +55,25 @@ std::string FailsAtCFile(std::string_view text) {
   return ReportUpToCFiles(kRowsOfAAndZ, kSortedRows) + std::string(kCRowsOfA) + FailureReport(text);
 }
 
+// The tool on tree at every descriptor limit from the least it starts with
+// up to highest: each run ends well with the whole report.
+void ExpectTheWholeReportUpToLimit(const TempTree& tree, const std::string& whole,
+                                   std::size_t highest) {
+#ifdef TOKENSURVEY_SANITIZED
+  const std::size_t lowest = 5;  // the sanitizers' runtime reads /proc/self/maps
+#else
+  const std::size_t lowest = 4;
+#endif
+  for (std::size_t limit = lowest; limit <= highest; ++limit) {
+    ProcessOptions options;
+    options.open_file_limit = limit;
+    const ProcessResult result = RunTool(tree, options);
+    EXPECT_EQ(result.exit_status, 0) << limit;
+    EXPECT_TRUE(SameBytes(result.output, whole)) << limit;
+    EXPECT_EQ(result.errors, "") << limit;
+  }
+}
+
 void Chmod(const TempTree& tree, const std::string& relative, mode_t mode) {
   ASSERT_EQ(chmod((tree.source() + "/" + relative).c_str(), mode), 0) << relative;
 }
@@ -236,19 +255,7 @@ TEST(FaultTest, AFewDescriptorsAreEnough) {
     }
   }
   const std::string whole = Report(header_rows, sorted_rows, c_rows);
-#ifdef TOKENSURVEY_SANITIZED
-  const std::size_t lowest = 5;  // the sanitizers' runtime reads /proc/self/maps
-#else
-  const std::size_t lowest = 4;
-#endif
-  for (std::size_t limit = lowest; limit <= 24; ++limit) {
-    ProcessOptions options;
-    options.open_file_limit = limit;
-    const ProcessResult result = RunTool(tree, options);
-    EXPECT_EQ(result.exit_status, 0) << limit;
-    EXPECT_TRUE(SameBytes(result.output, whole)) << limit;
-    EXPECT_EQ(result.errors, "") << limit;
-  }
+  ExpectTheWholeReportUpToLimit(tree, whole, 24);
 }
 
 TEST(FaultTest, HeldDirectoriesLeaveADescriptorForTheNextOpen) {
@@ -265,19 +272,7 @@ TEST(FaultTest, HeldDirectoriesLeaveADescriptorForTheNextOpen) {
       "..\\Source\\a\\b\\c\\d\\w.h,W              ,C,  ,  , ,  , , \r\n\r\n"
       "..\\Source\\a\\z\\y.h,Y              ,C,  ,  , ,  , , \r\n\r\n",
       ",W,C,  ,  , ,  , , \r\n,X,C,  ,  , ,  , , \r\n,Y,C,  ,  , ,  , , \r\n", "");
-#ifdef TOKENSURVEY_SANITIZED
-  const std::size_t lowest = 5;  // the sanitizers' runtime reads /proc/self/maps
-#else
-  const std::size_t lowest = 4;
-#endif
-  for (std::size_t limit = lowest; limit <= 8; ++limit) {
-    ProcessOptions options;
-    options.open_file_limit = limit;
-    const ProcessResult result = RunTool(tree, options);
-    EXPECT_EQ(result.exit_status, 0) << limit;
-    EXPECT_TRUE(SameBytes(result.output, whole)) << limit;
-    EXPECT_EQ(result.errors, "") << limit;
-  }
+  ExpectTheWholeReportUpToLimit(tree, whole, 8);
 }
 
 // A chain of depth nested directories named name below the root, an empty

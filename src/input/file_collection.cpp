@@ -243,37 +243,33 @@ class WalkWay {
   std::size_t built_depth_ = 0;         // how many depths of it still hold
 };
 
-// Lists the directory just opened into a new frame of way: its files go to
-// their lists, and what stays in the frame's listing is its subdirectories
-// in walk order. The frame is left for a directory that has none or cannot
-// be read.
-void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
-           std::unique_ptr<WalkDirectory> directory, std::span<const FileKind> kinds) {
-  Frame& frame = way.Push(entry);
-  DirectoryListing& listing = frame.listing;
-  const Status listed = host.ListDirectory(*directory, &listing);
-  if (!listed.ok()) {
-    way.Pop();
-    RaiseIfShortOfResources(listed);
-    return;
-  }
-  // Only what the walk uses is sorted: on the Linux tree a fifth of the
-  // entries are other files. The order of the rest is the same.
-  std::vector<KeyedEntry>& keyed = way.SortBuffer();
+// The entries of listing the walk uses, keyed and sorted into keyed: the
+// files of one of the kinds and the subdirectories not hidden by a leading
+// ".". Only those are sorted: on the Linux tree a fifth of the entries are
+// other files. The order of the rest is the same.
+void SortWalkedEntries(const DirectoryListing& listing, std::span<const std::string> suffixes,
+                       std::vector<KeyedEntry>& keyed) {
   keyed.clear();
   for (const DirectoryEntry& e : listing.entries) {
     const std::string_view name = listing.NameOf(e);
     std::size_t kind = 0;
     if (e.kind == EntryKind::kFile) {
-      kind = NextKindOf(name, way.Suffixes(), 0);
-      if (kind == kinds.size()) continue;
+      kind = NextKindOf(name, suffixes, 0);
+      if (kind == suffixes.size()) continue;
     } else if (e.kind != EntryKind::kDirectory || name[0] == '.') {
       continue;
     }
     keyed.push_back({SortKeyOf(name), e, static_cast<std::uint32_t>(kind)});
   }
   SortKeyed(listing, keyed);
-  // The files go to their lists; the subdirectories stay, in walk order.
+}
+
+// The files of keyed go to the lists of their kinds, in order; the
+// subdirectories stay in the top frame's listing, in walk order.
+void ListSortedEntries(WalkWay& way, const std::vector<KeyedEntry>& keyed,
+                       std::span<const FileKind> kinds) {
+  Frame& frame = way.Top();
+  DirectoryListing& listing = frame.listing;
   const std::size_t depth = way.depth() - 1;
   std::vector<std::size_t>& in_list = frame.in_list;
   const auto add = [&](std::size_t kind, std::string_view name) {
@@ -294,7 +290,24 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
       add(kind, name);
     }
   }
-  if (listing.entries.empty()) {
+}
+
+// Lists the directory just opened into a new frame of way: its files go to
+// their lists, and what stays in the frame's listing is its subdirectories
+// in walk order. The frame is left for a directory that has none or cannot
+// be read.
+void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
+           std::unique_ptr<WalkDirectory> directory, std::span<const FileKind> kinds) {
+  Frame& frame = way.Push(entry);
+  const Status listed = host.ListDirectory(*directory, &frame.listing);
+  if (!listed.ok()) {
+    way.Pop();
+    RaiseIfShortOfResources(listed);
+    return;
+  }
+  SortWalkedEntries(frame.listing, way.Suffixes(), way.SortBuffer());
+  ListSortedEntries(way, way.SortBuffer(), kinds);
+  if (frame.listing.entries.empty()) {
     way.Pop();
     return;
   }

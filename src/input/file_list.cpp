@@ -100,23 +100,14 @@ std::string_view FileList::WritePath(std::size_t index, PathKind kind, BuiltPath
   return built->path.view();
 }
 
-void FileList::WritePath(std::size_t index, PathKind kind, BuiltPath* built,
-                         std::string* path) const {
-  path->assign(WritePath(index, kind, built));
-}
-
 std::string FileList::ReportPath(std::size_t index) const {
   BuiltPath built;
-  std::string path;
-  WritePath(index, PathKind::kReport, &built, &path);
-  return path;
+  return std::string(WritePath(index, PathKind::kReport, &built));
 }
 
 std::string FileList::HostPath(std::size_t index) const {
   BuiltPath built;
-  std::string path;
-  WritePath(index, PathKind::kHost, &built, &path);
-  return path;
+  return std::string(WritePath(index, PathKind::kHost, &built));
 }
 
 }  // namespace tokensurvey

@@ -65,10 +65,6 @@ struct BuiltPath {
   std::vector<Level> levels;  // from the root down
 };
 
-// A list holds each directory once (its parent and name) and each file
-// once (its directory and name), the names in blocks that never move, so a
-// list costs what its names do, however deep the tree: whole paths are
-// written only when a file is opened and when its path is reported.
 // A sequence that grows in blocks of a fixed number of entries, which never
 // move: an array that grew by copying itself into ones twice as large would
 // touch each page of its entries about twice, the copies left behind being
@@ -100,6 +96,10 @@ class BlockSequence {
   std::size_t size_ = 0;
 };
 
+// A list holds each directory once (its parent and name) and each file
+// once (its directory and name), the names in blocks that never move, so a
+// list costs what its names do, however deep the tree: whole paths are
+// written only when a file is opened and when its path is reported.
 class FileList {
  public:
   // Adds a top directory whose paths are given whole, and returns its index.
@@ -115,12 +115,10 @@ class FileList {
   std::size_t size() const { return files_.size(); }
   bool empty() const { return files_.empty(); }
 
-  // Writes the path of the file at index into *path, from what built says
+  // Writes the path of the file at index into built, from what built says
   // of a directory path of this list and kind written before (built is
   // updated to the file's directory), so that a list's paths written in
-  // order cost what their differences do.
-  void WritePath(std::size_t index, PathKind kind, BuiltPath* built, std::string* path) const;
-  // The same written into built itself: the path stays until built is
+  // order cost what their differences do. The path stays until built is
   // written again.
   std::string_view WritePath(std::size_t index, PathKind kind, BuiltPath* built) const;
   // The file's paths, written afresh.

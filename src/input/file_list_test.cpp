@@ -23,11 +23,7 @@ std::string Host(const std::string& path) {
 std::vector<std::string> WrittenInOrder(const FileList& list, PathKind kind) {
   BuiltPath built;
   std::vector<std::string> paths;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    std::string path;
-    list.WritePath(i, kind, &built, &path);
-    paths.push_back(path);
-  }
+  for (std::size_t i = 0; i < list.size(); ++i) paths.emplace_back(list.WritePath(i, kind, &built));
   return paths;
 }
 

@@ -62,6 +62,30 @@ FileList ListOf(const MemoryTree& tree, std::initializer_list<std::string_view> 
   return list;
 }
 
+// A pass over list that must fail: the error it raised, and the report it
+// wrote up to there.
+struct FailedPass {
+  int error = 0;
+  std::string report;
+};
+
+FailedPass ScanFailingFileList(MemoryTree& tree, const FileList& list, const LineHandler& handler,
+                               const PassSettings& settings = {}) {
+  StringChannel out;
+  ReportStream report(out);
+  ScanState state{report};
+  FailedPass failed;
+  try {
+    ScanFileList(tree, list, state, handler, settings);
+    ADD_FAILURE() << "no failure raised";
+  } catch (const IoFailure& failure) {
+    failed.error = failure.code();
+  }
+  report.Flush();
+  failed.report = out.bytes();
+  return failed;
+}
+
 #ifdef __linux__
 FileList ListOf(const TempTree& tree, std::initializer_list<std::string_view> names) {
   FileList list;
@@ -108,18 +132,10 @@ TEST(FilePassTest, EveryLineIsHandedOverInOrder) {
 TEST(FilePassTest, AFileThatCannotBeOpenedRaisesAfterTheFilesBeforeIt) {
   MemoryTree tree;
   tree.WriteFile("a.h", "ok!\n");
-  const FileList list = ListOf(tree, {"a.h", "gone.h"});
-  StringChannel out;
-  ReportStream report(out);
-  ScanState state{report};
-  try {
-    ScanFileList(tree, list, state, Handing("!", MarkExclaimed));
-    FAIL() << "no failure raised";
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code(), testing::NotFoundError());
-  }
-  report.Flush();
-  EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\nok!\r\n\r\n");
+  const FailedPass failed =
+      ScanFailingFileList(tree, ListOf(tree, {"a.h", "gone.h"}), Handing("!", MarkExclaimed));
+  EXPECT_EQ(failed.error, testing::NotFoundError());
+  EXPECT_EQ(failed.report, "..\\Source\\a.h\r\nok!\r\n\r\n");
 }
 
 // What the walk saw as a file and is a device at its turn is read as empty,
@@ -156,22 +172,15 @@ TEST(FilePassTest, ALongLineOfAFileRewrittenSinceEndsThePass) {
   tree.WriteFile("a.h", line + "\n");
   tree.OnCall("a.h", MemoryTree::Call::kReadAgain, 1, 0,
               [&tree, line] { tree.WriteFile("a.h", line + "\n"); });
-  const FileList list = ListOf(tree, {"a.h"});
-  StringChannel out;
-  ReportStream report(out);
-  ScanState state{report};
-  try {
-    ScanFileList(tree, list, state,
-                 Handing("key",
-                         [](ScanState& scan, std::string_view path, const SourceLine& l) {
-                           scan.WriteFileHeading({path, "\r\n"});
-                           l.WritePiece(scan.report, "", l.Whole(), "\r\n");
-                         }),
-                 {.block_size = 16});
-    FAIL() << "no failure raised";
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code(), FileChangedError());
-  }
+  const FailedPass failed =
+      ScanFailingFileList(tree, ListOf(tree, {"a.h"}),
+                          Handing("key",
+                                  [](ScanState& scan, std::string_view path, const SourceLine& l) {
+                                    scan.WriteFileHeading({path, "\r\n"});
+                                    l.WritePiece(scan.report, "", l.Whole(), "\r\n");
+                                  }),
+                          {.block_size = 16});
+  EXPECT_EQ(failed.error, FileChangedError());
 }
 
 TEST(FilePassTest, AFailedReadRaisesTheHostsError) {
@@ -179,18 +188,10 @@ TEST(FilePassTest, AFailedReadRaisesTheHostsError) {
   tree.WriteFile("a.h", "a!\n");
   tree.WriteFile("b.h", "b!\n");
   tree.OnCall("b.h", MemoryTree::Call::kRead, 1, testing::AccessDeniedError());
-  const FileList list = ListOf(tree, {"a.h", "b.h"});
-  StringChannel out;
-  ReportStream report(out);
-  ScanState state{report};
-  try {
-    ScanFileList(tree, list, state, Handing("!", MarkExclaimed));
-    FAIL() << "no failure raised";
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code(), testing::AccessDeniedError());
-  }
-  report.Flush();
-  EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\na!\r\n\r\n");
+  const FailedPass failed =
+      ScanFailingFileList(tree, ListOf(tree, {"a.h", "b.h"}), Handing("!", MarkExclaimed));
+  EXPECT_EQ(failed.error, testing::AccessDeniedError());
+  EXPECT_EQ(failed.report, "..\\Source\\a.h\r\na!\r\n\r\n");
 }
 
 #ifdef __linux__

@@ -24,7 +24,9 @@ LineReader::LineReader(SourceFile& file, std::span<char> buffer,
       end_(buffer.data()),
       texts_(texts),
       long_lines_(long_lines),
-      searches_(searches) {}
+      searches_(searches) {
+  for (const std::string_view text : texts) longest_text_ = std::max(longest_text_, text.size());
+}
 
 void LineReader::Restart(SourceFile& file) {
   file_ = &file;
@@ -184,9 +186,6 @@ SourceLine LineReader::ScanKnownLine(std::uint64_t start) {
 }
 
 void LineReader::GatherLine(std::uint64_t start) {
-  // Taken here, not for every file: few lines are scanned so.
-  longest_text_ = 0;
-  for (const std::string_view text : texts_) longest_text_ = std::max(longest_text_, text.size());
   known_start_ = start;
   known_size_ = 0;
   found_.assign(texts_.size(), TextFound{});

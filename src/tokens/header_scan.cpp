@@ -50,10 +50,6 @@ constexpr std::string_view KindNamePrefix() {
 constexpr std::string_view kKindNamePrefix = KindNamePrefix();
 static_assert(!kKindNamePrefix.empty(), "the line reader looks for no empty text");
 
-}  // namespace
-
-namespace {
-
 // IsTokenLine past its first condition.
 [[gnu::noinline]] bool IsTokenLineHoldingPrefix(const SourceLine& line) {
   const std::uint64_t open = line.Find("{");

@@ -113,6 +113,19 @@ constexpr int kSourceFileFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 constexpr int kListedDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
+// openat(2) of a listed name, which is never longer than NAME_MAX, from the
+// directory from. Returns no descriptor, with errno set, on failure.
+UniqueFd OpenListedName(int from, std::string_view name, int flags) {
+  std::array<char, NAME_MAX + 1> terminated;
+  if (name.size() >= terminated.size()) {
+    errno = ENAMETOOLONG;
+    return {};
+  }
+  name.copy(terminated.data(), name.size());
+  terminated[name.size()] = '\0';
+  return UniqueFd(openat(from, terminated.data(), flags));
+}
+
 // Notes the device of a walk directory: the file system of each device
 // the walk meets is asked once whether it is plain.
 void NoteDevice(TreeFileSystems& tree, int fd, std::uint64_t device) {
@@ -240,14 +253,7 @@ UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std:
   if (from == AT_FDCWD && cut != 0) {
     return OpenHostPath(std::string(host_path), kSourceFileFlags);
   }
-  std::array<char, NAME_MAX + 1> terminated;  // a listed name is never longer
-  if (name.size() >= terminated.size()) {
-    errno = ENAMETOOLONG;
-    return {};
-  }
-  name.copy(terminated.data(), name.size());
-  terminated[name.size()] = '\0';
-  return UniqueFd(openat(from, terminated.data(), kSourceFileFlags));
+  return OpenListedName(from, name, kSourceFileFlags);
 }
 
 }  // namespace
@@ -266,13 +272,9 @@ Status PosixHostFiles::OpenSubdirectory(const WalkDirectory& parent, std::string
                                         std::unique_ptr<WalkDirectory>* directory,
                                         DirectoryId* id) {
   LearnBudget(state_);  // before anything the host opens is counted as others'
-  std::array<char, NAME_MAX + 1> terminated;  // a listed name is never longer
-  if (name.size() >= terminated.size()) return Status::Error(ENAMETOOLONG);
-  name.copy(terminated.data(), name.size());
-  terminated[name.size()] = '\0';
   auto opened = std::make_unique<PosixWalkDirectory>();
-  opened->fd_ = UniqueFd(openat(static_cast<const PosixWalkDirectory&>(parent).fd_.get(),
-                                terminated.data(), kListedDirectoryFlags));
+  opened->fd_ = OpenListedName(static_cast<const PosixWalkDirectory&>(parent).fd_.get(), name,
+                               kListedDirectoryFlags);
   const Status status = Identify(state_.tree, opened->fd_, id);
   *directory = std::move(opened);
   return status;
