@@ -69,12 +69,13 @@ PassFigures TimePass(const std::string& path, const LineSearches& searches) {
   NativeHostFiles host;
   FileList list;
   list.Append(path, path);
-  const LineHandler counting{kText,
-                             {kText},
-                             [](void* found, ScanState&, std::string_view, const SourceLine&) {
-                               ++static_cast<PassFigures*>(found)->lines_found;
-                             },
-                             &figures};
+  const LineHandler counting{
+      .required_text = kText,
+      .required_after = {},
+      .texts = {kText},
+      .handle = [](void* found, ScanState&, std::string_view,
+                   const SourceLine&) { ++static_cast<PassFigures*>(found)->lines_found; },
+      .context = &figures};
   ScanFileList(host, list, state, counting, {.searches = searches});
   figures.wall_seconds = SecondsSince(start);
   return figures;

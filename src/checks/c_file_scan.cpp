@@ -10,7 +10,7 @@ namespace tokensurvey {
 bool IsCheckstringLine(const SourceLine& line) {
   const std::uint64_t word = line.Find(kCheckstringWord);
   if (word == kNotInLine) return false;
-  const std::uint64_t quote = line.Find("\"");
+  const std::uint64_t quote = line.Find(kQuote);
   return quote != kNotInLine && word < quote;
 }
 
@@ -26,11 +26,12 @@ void HandleCLine(ScanState& state, std::string_view path, const SourceLine& line
 }
 
 LineHandler CLineHandler() {
-  return {kCheckstringWord,
-          {kCheckstringWord, "\""},
-          [](void*, ScanState& state, std::string_view path, const SourceLine& line) {
-            HandleCLine(state, path, line);
-          }};
+  return {.required_text = kCheckstringWord,
+          .required_after = kQuote,
+          .texts = {kCheckstringWord, kQuote},
+          .handle = [](void*, ScanState& state, std::string_view path,
+                       const SourceLine& line) { HandleCLine(state, path, line); },
+          .context = nullptr};
 }
 
 }  // namespace tokensurvey

@@ -32,6 +32,9 @@ struct LineHandler {
   // Lines without this text are passed over unseen, since the handler would
   // ignore them; empty hands over every line.
   std::string_view required_text;
+  // Lines that do not hold this after their first required_text are passed
+  // over unseen too, for the same reason; empty asks for nothing more.
+  std::string_view required_after;
   // Every text the handler looks for in a line (SourceLine::Find): a line
   // too long to hold is scanned for these.
   std::vector<std::string_view> texts;

@@ -32,7 +32,7 @@ void HandLines(LineReader& reader, ScanState& state, std::string_view path,
     return;
   }
   SourceLine line;
-  while (reader.ReadLineHolding(handler.required_text, &line)) {
+  while (reader.ReadLineHolding(handler.required_text, handler.required_after, &line)) {
     handler.handle(handler.context, state, path, line);
   }
 }

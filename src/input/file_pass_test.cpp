@@ -39,7 +39,12 @@ class Handing {
  public:
   using Handle = std::function<void(ScanState&, std::string_view, const SourceLine&)>;
   Handing(std::string_view required_text, Handle handle)
-      : handle_(std::move(handle)), handler_{required_text, {"!"}, Call, &handle_} {}
+      : handle_(std::move(handle)),
+        handler_{.required_text = required_text,
+                 .required_after = {},
+                 .texts = {"!"},
+                 .handle = Call,
+                 .context = &handle_} {}
   Handing(const Handing&) = delete;
   Handing& operator=(const Handing&) = delete;
   operator const LineHandler&() const { return handler_; }

@@ -68,7 +68,24 @@ std::string_view LineReader::ReadLine() {
   return CurrentLine;
 }
 
-bool LineReader::ReadLineHolding(std::string_view text, SourceLine* line) {
+namespace {
+
+// Whether then stands in [begin, end); a one-byte then, the handlers' kind,
+// by memchr.
+bool HoldsBetween(const char* begin, const char* end, std::string_view then) {
+  const std::string_view bytes(begin, static_cast<std::size_t>(end - begin));
+  if (then.size() == 1) return bytes.find(then.front()) != std::string_view::npos;
+  return bytes.find(then) != std::string_view::npos;
+}
+
+// Whether a line known to hold text holds then after its first text.
+bool HoldsAfterText(const SourceLine& line, std::string_view text, std::string_view then) {
+  return then.empty() || line.Find(then, line.Find(text) + text.size()) != kNotInLine;
+}
+
+}  // namespace
+
+bool LineReader::ReadLineHolding(std::string_view text, std::string_view then, SourceLine* line) {
   while (!AtEnd()) {
     // A byte 26 before any occurrence ends the file: neither the lines
     // before it nor the part of a line up to it hold text.
@@ -78,17 +95,23 @@ bool LineReader::ReadLineHolding(std::string_view text, SourceLine* line) {
       return false;
     }
     if (hit == end_) {
-      if (PassBlockEnd(text, line)) return true;
+      if (PassBlockEnd(text, line) && HoldsAfterText(*line, text, then)) return true;
+      continue;
+    }
+    // The search began at a line's start, so hit is the line's first text.
+    const char* stop = searches_.find_line_break(hit, end_);
+    if (stop == end_) {
+      TakeLongLine(searches_.start_of_line(next_, hit), line);
+      if (HoldsAfterText(*line, text, then)) return true;
+      continue;
+    }
+    if (!then.empty() && !HoldsBetween(hit + text.size(), stop, then)) {
+      PassBreak(stop);
       continue;
     }
     const char* start = searches_.start_of_line(next_, hit);
-    const char* stop = searches_.find_line_break(hit, end_);
-    if (stop == end_) {
-      TakeLongLine(start, line);
-    } else {
-      *line = std::string_view(start, static_cast<std::size_t>(stop - start));
-      PassBreak(stop);
-    }
+    *line = std::string_view(start, static_cast<std::size_t>(stop - start));
+    PassBreak(stop);
     return true;
   }
   return false;

@@ -76,7 +76,15 @@ class LineReader {
   // line. A line inside the block is a view into it; a longer one is kept
   // as long_lines says, and *line is valid until the next call. text must
   // hold no LF, CR or byte 26. Throws IoFailure.
-  bool ReadLineHolding(std::string_view text, SourceLine* line);
+  bool ReadLineHolding(std::string_view text, SourceLine* line) {
+    return ReadLineHolding(text, {}, line);
+  }
+
+  // The same, of the lines that also hold then after the first text: a
+  // handler's second condition, tested on the bytes the reader has in
+  // hand, so that the lines it fails are passed over without being
+  // handed out at all. An empty then holds everywhere.
+  bool ReadLineHolding(std::string_view text, std::string_view then, SourceLine* line);
 
  private:
   // What a scan of a line that is not held found of one text.

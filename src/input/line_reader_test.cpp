@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/text_search_variants.h"
@@ -133,24 +134,36 @@ namespace {
 
 std::vector<std::string> ReadLinesHolding(const std::string& bytes, std::size_t capacity,
                                           std::string_view text,
-                                          LongLines long_lines = LongLines::kReadAgain) {
+                                          LongLines long_lines = LongLines::kReadAgain,
+                                          std::string_view then = {}) {
   MemoryTree tree;
   tree.WriteFile("f.c", bytes);
   std::unique_ptr<SourceFile> file;
   EXPECT_TRUE(tree.OpenFile(tree.HostPathOf("f.c"), &file).ok());
   std::vector<char> buffer(capacity);
-  LineReader reader(*file, buffer, {}, long_lines);
+  // The texts of a handler: what a line not held is scanned for.
+  const std::vector<std::string_view> texts = {text, then};
+  LineReader reader(*file, buffer, texts, long_lines);
   std::vector<std::string> lines;
   SourceLine line;
-  while (reader.ReadLineHolding(text, &line)) lines.push_back(line.Copy(line.Whole()));
+  while (then.empty() ? reader.ReadLineHolding(text, &line)
+                      : reader.ReadLineHolding(text, then, &line)) {
+    lines.push_back(line.Copy(line.Whole()));
+  }
+  EXPECT_TRUE(reader.AtEnd());
   EXPECT_TRUE(file->Close().ok());
   return lines;
 }
 
-std::vector<std::string> Holding(const std::vector<std::string>& lines, std::string_view text) {
+// The lines that hold text and, after its first occurrence, then.
+std::vector<std::string> Holding(const std::vector<std::string>& lines, std::string_view text,
+                                 std::string_view then = {}) {
   std::vector<std::string> kept;
   for (const std::string& line : lines) {
-    if (line.find(text) != std::string::npos) kept.push_back(line);
+    const std::size_t at = line.find(text);
+    if (at != std::string::npos && line.find(then, at + text.size()) != std::string::npos) {
+      kept.push_back(line);
+    }
   }
   return kept;
 }
@@ -164,6 +177,27 @@ TEST(LineReaderTest, ReadLineHoldingYieldsExactlyTheLinesHoldingTheText) {
               << c.name << ", buffer " << capacity << ", text " << text;
         }
       }
+    }
+  }
+}
+
+// A second text counts only after the first one's first occurrence, on the
+// same line, wherever the block ends.
+TEST(LineReaderTest, ReadLineHoldingWithThenYieldsTheLinesHoldingBothInOrder) {
+  const std::string bytes =
+      "{ }\n"         // both, in order
+      "} {\n"         // the second only before the first
+      "} { }\n"       // before it and after it
+      "{\n}\n"        // after it, on the next line
+      "{{\n"          // the first twice, no second
+      "a{b}c\r"       // ended by CR
+      "{}"            // at the file's end, no line end
+      "\n\x1a{ }\n";  // after byte 26: nothing
+  const std::vector<std::string> expected = {"{ }", "} { }", "a{b}c", "{}"};
+  for (const std::size_t capacity : {1U, 2U, 3U, 5U, 64U}) {
+    for (const LongLines long_lines : {LongLines::kReadAgain, LongLines::kHold}) {
+      EXPECT_EQ(ReadLinesHolding(bytes, capacity, "{", long_lines, "}"), expected)
+          << "buffer " << capacity;
     }
   }
 }
@@ -189,10 +223,13 @@ TEST(LineReaderTest, ReadLineHoldingAgreesWithReadLineOnRandomFiles) {
     }
     const std::size_t capacity = 1 + next() % 40;
     const std::vector<std::string> all = ReadAllLines(bytes, capacity);
-    for (const std::string_view text : {"checkstring", "{"}) {
+    const std::pair<std::string_view, std::string_view> asked[] = {
+        {"checkstring", ""}, {"{", ""}, {"checkstring", "\""}, {"{", "}"}, {"c", "checkstring"}};
+    for (const auto& [text, then] : asked) {
       for (const LongLines long_lines : {LongLines::kReadAgain, LongLines::kHold}) {
-        ASSERT_EQ(ReadLinesHolding(bytes, capacity, text, long_lines), Holding(all, text))
-            << "round " << round << ", buffer " << capacity;
+        ASSERT_EQ(ReadLinesHolding(bytes, capacity, text, long_lines, then),
+                  Holding(all, text, then))
+            << "round " << round << ", buffer " << capacity << ", " << text << " then " << then;
       }
     }
   }

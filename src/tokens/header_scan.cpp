@@ -102,6 +102,7 @@ void HandleHeaderLine(ScanState& state, TTokenTable& table, std::string_view pat
 LineHandler HeaderLineHandler(TTokenTable& table) {
   LineHandler handler;
   handler.required_text = kTokenLineRequiredText;
+  handler.required_after = kTokenLineRequiredAfter;
   handler.texts = {"{", "}", "\"", kKindNamePrefix};
   AppendKindNames(handler.texts);
   handler.handle = [](void* table, ScanState& state, std::string_view path,

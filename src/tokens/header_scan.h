@@ -13,6 +13,8 @@ namespace tokensurvey {
 // The text every token line holds; no other line can matter to the header
 // scan.
 inline constexpr std::string_view kTokenLineRequiredText = "{";
+// And what it holds after that: its first "}" comes after its first "{".
+inline constexpr std::string_view kTokenLineRequiredAfter = "}";
 
 // A token line holds "{" and "}", its first "{" before its first "}", and at
 // least one kind name (tokens/token_vocabulary.h) anywhere.
