@@ -169,7 +169,7 @@ int Run(const std::string& path, int rounds) {
       const Pairing& pairing = runnable[i];
       last[i] = TimePass(
           path, {pairing.search.functions.find, pairing.line_breaks.functions.find_line_break,
-                 pairing.line_breaks.functions.start_of_line});
+                 pairing.line_breaks.functions.start_of_line, pairing.search.functions.find_text});
       TimeSearchAlone(path, pairing.search.functions.find, buffer, &last[i]);
       if (round == 0) continue;
       walls[i].push_back(last[i].wall_seconds);

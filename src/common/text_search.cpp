@@ -235,6 +235,28 @@ struct TextAvx2 {
   }
 };
 
+// A longer text alone: where a place holds both its first and its last
+// byte. The first candidate that is the text is the answer.
+struct TextAloneAvx2 {
+  static constexpr std::size_t kWidestStep = 8;
+  __m256i first;
+  __m256i last;
+  std::size_t tail;
+  std::string_view text;
+  TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
+    return _mm256_and_si256(_mm256_cmpeq_epi8(LoadAvx2(p), first),
+                            _mm256_cmpeq_epi8(LoadAvx2(p + tail), last));
+  }
+  TOKENSURVEY_AVX2_INLINE const char* First(const char* p, std::uint64_t mask) const {
+    while (mask != 0) {
+      const char* candidate = p + std::countr_zero(mask);
+      if (RestMatches(candidate, text)) return candidate;
+      mask &= mask - 1;
+    }
+    return nullptr;
+  }
+};
+
 // A step looks at kVectors vectors of 32 places from p on.
 constexpr std::size_t kVectorPlaces = 32;
 
@@ -411,6 +433,27 @@ __attribute__((target("avx2"), noinline)) const char* FindLongerTextAvx2(const c
   return FindByte(end - tail, end, stop);  // text no longer fits, a stop byte still may
 }
 
+// The same where fewer places remain than one vector covers.
+__attribute__((noinline)) const char* FindTextAlonePlainly(const char* begin, const char* end,
+                                                           std::string_view text) {
+  const std::string_view bytes(begin, static_cast<std::size_t>(end - begin));
+  const std::size_t at = bytes.find(text);
+  return at == std::string_view::npos ? end : begin + at;
+}
+
+__attribute__((target("avx2"), noinline)) const char* FindTextAvx2(const char* begin,
+                                                                   const char* end,
+                                                                   std::string_view text) {
+  const std::size_t tail = text.size() - 1;
+  if (tail == 0 || static_cast<std::size_t>(end - begin) < tail + kVectorPlaces) {
+    return FindTextAlonePlainly(begin, end, text);
+  }
+  const TextAloneAvx2 kind{_mm256_set1_epi8(text.front()), _mm256_set1_epi8(text.back()), tail,
+                           text};
+  const char* found = ScanPlacesAvx2(kind, begin, end - tail);
+  return found == nullptr ? end : found;
+}
+
 const char* FindTextOrStopAvx2(const char* begin, const char* end, std::string_view text,
                                char stop) {
   const char byte = text.front();
@@ -563,7 +606,7 @@ constexpr SearchVariant kMemchr{"memchr", {FindTextOrStopMemchr}, nullptr, ""};
 
 constexpr std::array kSearchRows = {
 #ifdef TOKENSURVEY_AVX2
-    SearchVariant{"avx2", {FindTextOrStopAvx2}, HasAvx2, "this processor lacks AVX2"},
+    SearchVariant{"avx2", {FindTextOrStopAvx2, FindTextAvx2}, HasAvx2, "this processor lacks AVX2"},
 #else
     SearchVariant{"avx2", {}, nullptr, "not built: AVX2 is x86-64 only (GCC or clang)"},
 #endif

@@ -96,6 +96,14 @@ class SearchVariantTest : public ::testing::TestWithParam<SearchVariant> {
     const char* end = begin + haystack.size();
     const char* hit = GetParam().functions.find(begin, end, text, stop);
     EXPECT_TRUE(hit >= begin && hit <= end);
+    // The search for the text alone, where the variant has one, in the same
+    // block: it finds the text whatever stop bytes come before it.
+    if (GetParam().functions.find_text != nullptr) {
+      const char* alone = GetParam().functions.find_text(begin, end, text);
+      const std::size_t expected = haystack.find(text);
+      EXPECT_EQ(alone, expected == std::string::npos ? end : begin + expected)
+          << "text alone: " << text << " in " << haystack.size() << " bytes";
+    }
     return hit == end ? std::string::npos : static_cast<std::size_t>(hit - begin);
   }
 };

@@ -17,8 +17,16 @@ namespace tokensurvey {
 using FindTextOrStopFunction = const char* (*)(const char* begin, const char* end,
                                                std::string_view text, char stop);
 
+// The first place in [begin, end) where text begins, or end: the same
+// search without a stop byte, which costs a compare less a vector. text
+// is not empty.
+using FindTextFunction = const char* (*)(const char* begin, const char* end, std::string_view text);
+
 struct SearchFunctions {
   FindTextOrStopFunction find = nullptr;
+  // Where a variant has a search of text alone that is cheaper than find;
+  // null where it has none.
+  FindTextFunction find_text = nullptr;
   constexpr bool operator==(const SearchFunctions&) const = default;
 };
 

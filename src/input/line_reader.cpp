@@ -1,10 +1,12 @@
 #include "input/line_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "common/io_failure.h"
 #include "common/report_stream.h"
+#include "common/text_search.h"
 #include "common/text_search_variants.h"
 #include "input/line_break_variants.h"
 
@@ -12,7 +14,8 @@ namespace tokensurvey {
 
 LineSearches ToolSearches() {
   const LineBreakFunctions line_breaks = FirstRunningLineBreakSearch();
-  return {FirstRunningSearch().find, line_breaks.find_line_break, line_breaks.start_of_line};
+  const SearchFunctions search = FirstRunningSearch();
+  return {search.find, line_breaks.find_line_break, line_breaks.start_of_line, search.find_text};
 }
 
 LineReader::LineReader(SourceFile& file, std::span<char> buffer,
@@ -34,14 +37,47 @@ void LineReader::Restart(SourceFile& file) {
   end_ = buffer_.data();
   block_offset_ = 0;
   asked_whether_rereadable_ = false;
+  unchecked_ = nullptr;
 }
 
 bool LineReader::Refill() {
+  if (unchecked_ != nullptr) return RefillPastUnchecked();
   block_offset_ += static_cast<std::uint64_t>(end_ - buffer_.data());
   std::size_t got = 0;
   CheckIo(file_->Read(buffer_.data(), buffer_.size(), &got));
   next_ = buffer_.data();
   end_ = next_ + got;
+  search_alone_ = got < buffer_.size();
+  return got != 0;
+}
+
+// A byte 26 among the bytes a search for the text alone passed over ends
+// the file there. That matters only if the file goes on, which most do
+// not after their first block: so the next few bytes are read first, and
+// the block is looked through only when there are some. A 26 found leaves
+// the reader on it, at the file's end.
+bool LineReader::RefillPastUnchecked() {
+  const char* const unchecked = unchecked_;
+  unchecked_ = nullptr;
+  std::array<char, 64> first{};
+  std::size_t got = 0;
+  CheckIo(file_->Read(first.data(), std::min(first.size(), buffer_.size()), &got));
+  if (got != 0) {
+    const char* const stop = FindByte(unchecked, end_, kEndOfFile);
+    if (stop != end_) {
+      next_ = stop;
+      return false;
+    }
+  }
+  block_offset_ += static_cast<std::uint64_t>(end_ - buffer_.data());
+  std::copy_n(first.data(), got, buffer_.data());
+  std::size_t more = 0;
+  if (got != 0 && buffer_.size() > got) {
+    CheckIo(file_->Read(buffer_.data() + got, buffer_.size() - got, &more));
+  }
+  next_ = buffer_.data();
+  end_ = next_ + got + more;
+  search_alone_ = got + more < buffer_.size();
   return got != 0;
 }
 
@@ -68,6 +104,28 @@ std::string_view LineReader::ReadLine() {
   return CurrentLine;
 }
 
+// A longer text is searched for alone, a compare less a vector, until the
+// block's first hit, and the bytes before the hit are then looked through
+// for a byte 26; after it, where more hits tend to follow, the block is
+// searched for both at once. Where there is no hit, the bytes go unchecked
+// until the file turns out to go on (RefillPastUnchecked). Only a block
+// shorter than the buffer, as a rule the file's last or only one, is
+// searched so: after a full one the file mostly goes on, and its bytes
+// would be looked through after all. A one-byte text is searched for with
+// the stop byte at no cost more.
+const char* LineReader::FindTextOrStop(std::string_view text) {
+  if (!search_alone_ || searches_.find_text == nullptr || text.size() == 1) {
+    return searches_.find_text_or_stop(next_, end_, text, kEndOfFile);
+  }
+  const char* hit = searches_.find_text(next_, end_, text);
+  if (hit == end_) {
+    unchecked_ = next_;
+    return end_;
+  }
+  search_alone_ = false;
+  return FindByte(next_, hit, kEndOfFile);  // hit itself when no 26 comes first
+}
+
 namespace {
 
 // Whether then stands in [begin, end); a one-byte then, the handlers' kind,
@@ -89,7 +147,7 @@ bool LineReader::ReadLineHolding(std::string_view text, std::string_view then, S
   while (!AtEnd()) {
     // A byte 26 before any occurrence ends the file: neither the lines
     // before it nor the part of a line up to it hold text.
-    const char* hit = searches_.find_text_or_stop(next_, end_, text, kEndOfFile);
+    const char* hit = FindTextOrStop(text);
     if (hit != end_ && *hit == kEndOfFile) {
       next_ = hit;
       return false;

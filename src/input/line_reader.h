@@ -30,11 +30,14 @@ enum class LongLines {
   kHold,
 };
 
-// The three searches the reader makes in its block.
+// The searches the reader makes in its block.
 struct LineSearches {
   FindTextOrStopFunction find_text_or_stop;
   FindLineBreakFunction find_line_break;
   StartOfLineFunction start_of_line;
+  // A search for a longer text alone, where there is one that costs less
+  // than find_text_or_stop; null where there is none.
+  FindTextFunction find_text = nullptr;
 };
 
 // The fastest searches this build and processor run: the tool's, the
@@ -94,6 +97,8 @@ class LineReader {
   };
 
   bool Refill();  // false at the end of the file
+  [[gnu::noinline]] bool RefillPastUnchecked();
+  const char* FindTextOrStop(std::string_view text);
   void PassBreak(const char* stop) {
     // A 26 is never consumed: it keeps the file at its end.
     next_ = (*stop == kEndOfFile) ? stop : stop + 1;
@@ -142,6 +147,11 @@ class LineReader {
   const char* next_;
   const char* end_;
   std::uint64_t block_offset_ = 0;  // the file offset of the block's first byte
+  // Whether the block is still searched for a longer text alone, which is
+  // so until its first hit; and where the bytes begin that such a search
+  // passed over without looking for a byte 26 (null when there are none).
+  bool search_alone_ = false;
+  const char* unchecked_ = nullptr;
   std::span<const std::string_view> texts_;
   LongLines long_lines_;
   LineSearches searches_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,6 +72,7 @@ const std::vector<LineCase>& LineCases() {
 TEST(LineReaderTest, TheToolSearchesAreTheFirstVariantsThatRunHere) {
   const LineSearches tool = ToolSearches();
   EXPECT_EQ(tool.find_text_or_stop, FirstRunningSearch().find);
+  EXPECT_EQ(tool.find_text, FirstRunningSearch().find_text);
   EXPECT_EQ(tool.find_line_break, FirstRunningLineBreakSearch().find_line_break);
   EXPECT_EQ(tool.start_of_line, FirstRunningLineBreakSearch().start_of_line);
 }
@@ -132,14 +134,36 @@ TEST(LineReaderTest, FindLineBreakFindsTheFirstOfLfCrAnd26) {
 namespace tokensurvey {
 namespace {
 
+// A file that gives at most a few bytes a read, as a pipe may: the reader
+// then sees blocks shorter than its buffer that are not the file's last.
+class ShortReads final : public SourceFile {
+ public:
+  ShortReads(std::unique_ptr<SourceFile> file, std::size_t most)
+      : file_(std::move(file)), most_(most) {}
+  Status Read(char* buffer, std::size_t capacity, std::size_t* bytes_read) override {
+    return file_->Read(buffer, std::min(capacity, most_), bytes_read);
+  }
+  Status Stamp(FileStamp* stamp) override { return file_->Stamp(stamp); }
+  Status ReadAgain(const FileStamp& seen, std::uint64_t offset, char* buffer,
+                   std::size_t size) override {
+    return file_->ReadAgain(seen, offset, buffer, size);
+  }
+  Status Close() override { return file_->Close(); }
+
+ private:
+  std::unique_ptr<SourceFile> file_;
+  std::size_t most_;
+};
+
 std::vector<std::string> ReadLinesHolding(const std::string& bytes, std::size_t capacity,
                                           std::string_view text,
                                           LongLines long_lines = LongLines::kReadAgain,
-                                          std::string_view then = {}) {
+                                          std::string_view then = {}, std::size_t most_read = 0) {
   MemoryTree tree;
   tree.WriteFile("f.c", bytes);
   std::unique_ptr<SourceFile> file;
   EXPECT_TRUE(tree.OpenFile(tree.HostPathOf("f.c"), &file).ok());
+  if (most_read != 0) file = std::make_unique<ShortReads>(std::move(file), most_read);
   std::vector<char> buffer(capacity);
   // The texts of a handler: what a line not held is scanned for.
   const std::vector<std::string_view> texts = {text, then};
@@ -202,6 +226,35 @@ TEST(LineReaderTest, ReadLineHoldingWithThenYieldsTheLinesHoldingBothInOrder) {
   }
 }
 
+// A byte 26 ends the file wherever it stands: in a block that holds no
+// text, before the first text of a block, or in the line that runs on into
+// the next block.
+TEST(LineReaderTest, ReadLineHoldingStopsAtAByte26WhereverTheTextIsFound) {
+  const std::string lines(100, 'y');
+  const struct {
+    std::string bytes;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"x\x1a" + lines + "\ncheckstring\n", {}},
+      {lines + "\x1a\ncheckstring\n", {}},
+      {lines + "\n" + lines + "\x1a" + lines + "checkstring\n", {}},
+      {lines + "\ncheckstring\x1a\ncheckstring\n", {"checkstring"}},
+      {lines + "\ncheckstring\n" + lines + "\x1a checkstring\n", {"checkstring"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t capacity : {8U, 64U, 150U, 256U * 1024U}) {
+      for (const LongLines long_lines : {LongLines::kReadAgain, LongLines::kHold}) {
+        for (const std::size_t most_read : {0U, 3U, 50U, 120U}) {
+          EXPECT_EQ(ReadLinesHolding(c.bytes, capacity, "checkstring", long_lines, {}, most_read),
+                    c.expected)
+              << "buffer " << capacity << ", reads of at most " << most_read << ", "
+              << c.bytes.size() << " bytes";
+        }
+      }
+    }
+  }
+}
+
 TEST(LineReaderTest, ReadLineHoldingAgreesWithReadLineOnRandomFiles) {
   // Few distinct bytes, so line ends, byte 26 and pieces of the word meet
   // block boundaries in every way.
@@ -222,14 +275,16 @@ TEST(LineReaderTest, ReadLineHoldingAgreesWithReadLineOnRandomFiles) {
       bytes += alphabet[pick];
     }
     const std::size_t capacity = 1 + next() % 40;
+    const std::size_t most_read = next() % 3 == 0 ? 1 + next() % capacity : 0;
     const std::vector<std::string> all = ReadAllLines(bytes, capacity);
     const std::pair<std::string_view, std::string_view> asked[] = {
         {"checkstring", ""}, {"{", ""}, {"checkstring", "\""}, {"{", "}"}, {"c", "checkstring"}};
     for (const auto& [text, then] : asked) {
       for (const LongLines long_lines : {LongLines::kReadAgain, LongLines::kHold}) {
-        ASSERT_EQ(ReadLinesHolding(bytes, capacity, text, long_lines, then),
+        ASSERT_EQ(ReadLinesHolding(bytes, capacity, text, long_lines, then, most_read),
                   Holding(all, text, then))
-            << "round " << round << ", buffer " << capacity << ", " << text << " then " << then;
+            << "round " << round << ", buffer " << capacity << ", reads of at most " << most_read
+            << ", " << text << " then " << then;
       }
     }
   }
