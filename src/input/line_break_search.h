@@ -10,6 +10,9 @@ namespace tokensurvey {
 // read.
 inline constexpr char kEndOfFile = 26;
 
+// Whether byte ends a line: LF, CR or 26.
+inline bool EndsLine(char byte) { return byte == 10 || byte == 13 || byte == kEndOfFile; }
+
 // The first byte in [begin, end) that is LF, CR or 26, or end.
 const char* FindLineBreak(const char* begin, const char* end);
 

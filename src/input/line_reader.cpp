@@ -157,13 +157,17 @@ bool LineReader::ReadLineHolding(std::string_view text, std::string_view then, S
       continue;
     }
     // The search began at a line's start, so hit is the line's first text.
-    const char* stop = searches_.find_line_break(hit, end_);
+    // The text often ends its line ("{" after a declaration): the byte
+    // after it is looked at before the line's end is searched for.
+    const char* const after = hit + text.size();
+    const char* const stop =
+        after != end_ && EndsLine(*after) ? after : searches_.find_line_break(after, end_);
     if (stop == end_) {
       TakeLongLine(searches_.start_of_line(next_, hit), line);
       if (HoldsAfterText(*line, text, then)) return true;
       continue;
     }
-    if (!then.empty() && !HoldsBetween(hit + text.size(), stop, then)) {
+    if (!then.empty() && !HoldsBetween(after, stop, then)) {
       PassBreak(stop);
       continue;
     }
