@@ -46,13 +46,17 @@ bool RestMatches(const char* p, std::string_view text) {
 }
 
 // From p on, one place after another: the plain loop that finishes what a
-// vector step leaves, where fewer places remain than one step covers.
+// vector step leaves, where fewer places remain than one step covers. Each
+// search comes in two kinds: of text or the stop byte (kStops), and of text
+// alone, for which stop means nothing.
+template <bool kStops = true>
 const char* FindPlainly(const char* p, const char* end, std::string_view text, char stop) {
   const char* last_start = end - text.size();  // the last place text can begin
   for (; p <= last_start; ++p) {
-    if (*p == stop || (*p == text.front() && RestMatches(p, text))) return p;
+    if ((kStops && *p == stop) || (*p == text.front() && RestMatches(p, text))) return p;
   }
-  return FindByte(p, end, stop);  // text no longer fits, a stop byte still may
+  if constexpr (kStops) return FindByte(p, end, stop);  // text no longer fits, a stop still may
+  return end;
 }
 
 #endif
@@ -61,10 +65,11 @@ const char* FindPlainly(const char* p, const char* end, std::string_view text, c
 
 // Goes through the candidate places of one vector step in order; returns the
 // first that is a stop byte or the start of text, or nullptr.
+template <bool kStops = true>
 const char* FirstInMask(const char* p, std::uint64_t mask, std::string_view text, char stop) {
   while (mask != 0) {
     const char* candidate = p + std::countr_zero(mask);
-    if (*candidate == stop || RestMatches(candidate, text)) return candidate;
+    if ((kStops && *candidate == stop) || RestMatches(candidate, text)) return candidate;
     mask &= mask - 1;
   }
   return nullptr;
@@ -79,7 +84,7 @@ const char* FirstInMask(const char* p, std::uint64_t mask, std::string_view text
 #ifdef TOKENSURVEY_SSE2
 // The stop bytes and candidates among the 16 places from p on; a one-byte
 // text needs no second compare.
-template <bool kOneByte>
+template <bool kOneByte, bool kStops>
 __m128i HitsSse2(const char* p, std::size_t tail, __m128i first, __m128i last, __m128i stops) {
   const __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i candidates = _mm_cmpeq_epi8(at_first, first);
@@ -87,13 +92,14 @@ __m128i HitsSse2(const char* p, std::size_t tail, __m128i first, __m128i last, _
     const __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + tail));
     candidates = _mm_and_si128(candidates, _mm_cmpeq_epi8(at_last, last));
   }
+  if constexpr (!kStops) return candidates;
   return _mm_or_si128(candidates, _mm_cmpeq_epi8(at_first, stops));
 }
 
 std::uint64_t MaskSse2(__m128i hits) { return static_cast<unsigned>(_mm_movemask_epi8(hits)); }
 
 // 64 places a step, tested together, then 16 a step.
-template <bool kOneByte>
+template <bool kOneByte, bool kStops>
 const char* FindTextOrStopBySse2(const char* begin, const char* end, std::string_view text,
                                  char stop) {
   const char* last_start = end - text.size();
@@ -103,30 +109,36 @@ const char* FindTextOrStopBySse2(const char* begin, const char* end, std::string
   const __m128i stops = _mm_set1_epi8(stop);
   const char* p = begin;
   for (; last_start - p >= 63; p += 64) {
-    const __m128i h0 = HitsSse2<kOneByte>(p, tail, first, last, stops);
-    const __m128i h1 = HitsSse2<kOneByte>(p + 16, tail, first, last, stops);
-    const __m128i h2 = HitsSse2<kOneByte>(p + 32, tail, first, last, stops);
-    const __m128i h3 = HitsSse2<kOneByte>(p + 48, tail, first, last, stops);
+    const __m128i h0 = HitsSse2<kOneByte, kStops>(p, tail, first, last, stops);
+    const __m128i h1 = HitsSse2<kOneByte, kStops>(p + 16, tail, first, last, stops);
+    const __m128i h2 = HitsSse2<kOneByte, kStops>(p + 32, tail, first, last, stops);
+    const __m128i h3 = HitsSse2<kOneByte, kStops>(p + 48, tail, first, last, stops);
     if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3))) != 0) {
       const std::uint64_t mask =
           MaskSse2(h0) | MaskSse2(h1) << 16 | MaskSse2(h2) << 32 | MaskSse2(h3) << 48;
-      if (const char* found = FirstInMask(p, mask, text, stop)) return found;
+      if (const char* found = FirstInMask<kStops>(p, mask, text, stop)) return found;
     }
   }
   for (; last_start - p >= 15; p += 16) {
-    const std::uint64_t mask = MaskSse2(HitsSse2<kOneByte>(p, tail, first, last, stops));
+    const std::uint64_t mask = MaskSse2(HitsSse2<kOneByte, kStops>(p, tail, first, last, stops));
     if (mask != 0) {
-      if (const char* found = FirstInMask(p, mask, text, stop)) return found;
+      if (const char* found = FirstInMask<kStops>(p, mask, text, stop)) return found;
     }
   }
-  return FindPlainly(p, end, text, stop);
+  return FindPlainly<kStops>(p, end, text, stop);
 }
 
 const char* FindTextOrStopSse2(const char* begin, const char* end, std::string_view text,
                                char stop) {
   if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
-  if (text.size() == 1) return FindTextOrStopBySse2<true>(begin, end, text, stop);
-  return FindTextOrStopBySse2<false>(begin, end, text, stop);
+  if (text.size() == 1) return FindTextOrStopBySse2<true, true>(begin, end, text, stop);
+  return FindTextOrStopBySse2<false, true>(begin, end, text, stop);
+}
+
+const char* FindTextSse2(const char* begin, const char* end, std::string_view text) {
+  if (static_cast<std::size_t>(end - begin) < text.size()) return end;
+  if (text.size() == 1) return FindTextOrStopBySse2<true, false>(begin, end, text, 0);
+  return FindTextOrStopBySse2<false, false>(begin, end, text, 0);
 }
 #endif
 
@@ -232,6 +244,18 @@ struct TextAvx2 {
   }
   TOKENSURVEY_AVX2_INLINE const char* First(const char* p, std::uint64_t mask) const {
     return FirstInMask(p, mask, text, stop);
+  }
+};
+
+// A one-byte text alone: one compare a vector.
+struct ByteAloneAvx2 {
+  static constexpr std::size_t kWidestStep = 16;
+  __m256i byte;
+  TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
+    return _mm256_cmpeq_epi8(LoadAvx2(p), byte);
+  }
+  TOKENSURVEY_AVX2_INLINE static const char* First(const char* p, std::uint64_t mask) {
+    return FirstHitAvx2(p, mask);
   }
 };
 
@@ -445,8 +469,12 @@ __attribute__((target("avx2"), noinline)) const char* FindTextAvx2(const char* b
                                                                    const char* end,
                                                                    std::string_view text) {
   const std::size_t tail = text.size() - 1;
-  if (tail == 0 || static_cast<std::size_t>(end - begin) < tail + kVectorPlaces) {
+  if (static_cast<std::size_t>(end - begin) < tail + kVectorPlaces) {
     return FindTextAlonePlainly(begin, end, text);
+  }
+  if (tail == 0) {
+    const char* found = ScanPlacesAvx2(ByteAloneAvx2{_mm256_set1_epi8(text.front())}, begin, end);
+    return found == nullptr ? end : found;
   }
   const TextAloneAvx2 kind{_mm256_set1_epi8(text.front()), _mm256_set1_epi8(text.back()), tail,
                            text};
@@ -481,7 +509,7 @@ using ByteVector = unsigned char __attribute__((vector_size(16)));
 // The vectors stay inside this one function: passed by value they would
 // change the calling convention on targets without a vector unit. Four
 // vectors a step, tested together, then one.
-template <bool kOneByte>
+template <bool kOneByte, bool kStops>
 const char* FindTextOrStopByVectors(const char* begin, const char* end, std::string_view text,
                                     char stop) {
   constexpr std::size_t kStep = sizeof(ByteVector);
@@ -508,28 +536,36 @@ const char* FindTextOrStopByVectors(const char* begin, const char* end, std::str
           std::memcpy(&at_last, p + i + tail, kStep);
           hits &= at_last == last;
         }
-        any |= hits | (at_first == stops);
+        if constexpr (kStops) hits |= at_first == stops;
+        any |= hits;
       }
       std::array<std::uint64_t, 2> words{};
       static_assert(sizeof any == sizeof words);
       std::memcpy(words.data(), &any, sizeof words);
       if ((words[0] | words[1]) != 0) {
         for (const char* candidate = p; candidate != p + step; ++candidate) {
-          if (*candidate == stop || (*candidate == text.front() && RestMatches(candidate, text))) {
+          if ((kStops && *candidate == stop) ||
+              (*candidate == text.front() && RestMatches(candidate, text))) {
             return candidate;
           }
         }
       }
     }
   }
-  return FindPlainly(p, end, text, stop);
+  return FindPlainly<kStops>(p, end, text, stop);
 }
 
 const char* FindTextOrStopVector(const char* begin, const char* end, std::string_view text,
                                  char stop) {
   if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
-  if (text.size() == 1) return FindTextOrStopByVectors<true>(begin, end, text, stop);
-  return FindTextOrStopByVectors<false>(begin, end, text, stop);
+  if (text.size() == 1) return FindTextOrStopByVectors<true, true>(begin, end, text, stop);
+  return FindTextOrStopByVectors<false, true>(begin, end, text, stop);
+}
+
+const char* FindTextVector(const char* begin, const char* end, std::string_view text) {
+  if (static_cast<std::size_t>(end - begin) < text.size()) return end;
+  if (text.size() == 1) return FindTextOrStopByVectors<true, false>(begin, end, text, 0);
+  return FindTextOrStopByVectors<false, false>(begin, end, text, 0);
 }
 #endif
 
@@ -571,9 +607,8 @@ std::size_t RarestByteOf(std::string_view text) {
 // searches for the rarest byte of text and compares the whole text where one
 // stands, then looks for a stop byte only before the text found. Every byte
 // is looked at by memchr at most twice.
-const char* FindTextOrStopMemchr(const char* begin, const char* end, std::string_view text,
-                                 char stop) {
-  if (static_cast<std::size_t>(end - begin) < text.size()) return FindByte(begin, end, stop);
+const char* FindTextMemchr(const char* begin, const char* end, std::string_view text) {
+  if (static_cast<std::size_t>(end - begin) < text.size()) return end;
   const std::size_t anchor = RarestByteOf(text);
   // The anchor byte of every place text can begin: [begin, end - size].
   const char* from = begin + anchor;
@@ -591,18 +626,24 @@ const char* FindTextOrStopMemchr(const char* begin, const char* end, std::string
     }
     from = at + 1;
   }
-  return FindByte(begin, found, stop);  // found itself when no stop byte comes first
+  return found;
+}
+
+const char* FindTextOrStopMemchr(const char* begin, const char* end, std::string_view text,
+                                 char stop) {
+  // found itself when no stop byte comes first
+  return FindByte(begin, FindTextMemchr(begin, end, text), stop);
 }
 
 // One row per implementation, in the order FindTextOrStop prefers them; a
 // row whose function this build lacks holds a null one and says why.
 #ifdef TOKENSURVEY_GENERIC_VECTORS
-constexpr SearchVariant kVector{"vector", {FindTextOrStopVector}, nullptr, ""};
+constexpr SearchVariant kVector{"vector", {FindTextOrStopVector, FindTextVector}, nullptr, ""};
 #else
 constexpr SearchVariant kVector{
     "vector", {}, nullptr, "not built: needs GCC's or clang's generic vectors"};
 #endif
-constexpr SearchVariant kMemchr{"memchr", {FindTextOrStopMemchr}, nullptr, ""};
+constexpr SearchVariant kMemchr{"memchr", {FindTextOrStopMemchr, FindTextMemchr}, nullptr, ""};
 
 constexpr std::array kSearchRows = {
 #ifdef TOKENSURVEY_AVX2
@@ -611,7 +652,7 @@ constexpr std::array kSearchRows = {
     SearchVariant{"avx2", {}, nullptr, "not built: AVX2 is x86-64 only (GCC or clang)"},
 #endif
 #ifdef TOKENSURVEY_SSE2
-    SearchVariant{"sse2", {FindTextOrStopSse2}, nullptr, ""},
+    SearchVariant{"sse2", {FindTextOrStopSse2, FindTextSse2}, nullptr, ""},
 #else
     SearchVariant{"sse2", {}, nullptr, kSse2Missing},
 #endif

@@ -188,6 +188,32 @@ TEST(FilePassTest, ALongLineOfAFileRewrittenSinceEndsThePass) {
   EXPECT_EQ(failed.error, FileChangedError());
 }
 
+// Full blocks passed over without a look for byte 26 are read again when a
+// line is handed out after them: from a file rewritten since its first
+// read, that ends the pass as a long line's does.
+TEST(FilePassTest, BlocksPassedOverOfAFileRewrittenSinceEndPassAtTheLineAfterThem) {
+  const std::string bytes = std::string(15, 'x') + "\n" + std::string(15, 'x') + "\nkey!\n";
+  const LineHandler handler =
+      Handing("key", [](ScanState& scan, std::string_view path, const SourceLine& l) {
+        scan.WriteFileHeading({path, "\r\n"});
+        l.WritePiece(scan.report, "", l.Whole(), "\r\n");
+      });
+  MemoryTree tree;
+  tree.WriteFile("a.h", bytes);
+  StringChannel out;
+  ReportStream report(out);
+  ScanState state{report};
+  ScanFileList(tree, ListOf(tree, {"a.h"}), state, handler, {.block_size = 16});
+  report.Flush();
+  EXPECT_EQ(out.bytes(), "..\\Source\\a.h\r\nkey!\r\n\r\n");
+
+  tree.OnCall("a.h", MemoryTree::Call::kReadAgain, 1, 0,
+              [&tree, bytes] { tree.WriteFile("a.h", bytes); });
+  const FailedPass failed =
+      ScanFailingFileList(tree, ListOf(tree, {"a.h"}), handler, {.block_size = 16});
+  EXPECT_EQ(failed.error, FileChangedError());
+}
+
 TEST(FilePassTest, AFailedReadRaisesTheHostsError) {
   MemoryTree tree;
   tree.WriteFile("a.h", "a!\n");

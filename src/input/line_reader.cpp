@@ -38,27 +38,49 @@ void LineReader::Restart(SourceFile& file) {
   block_offset_ = 0;
   asked_whether_rereadable_ = false;
   unchecked_ = nullptr;
+  unchecked_before_ = kNotInLine;
+  ended_ = false;
 }
 
 bool LineReader::Refill() {
-  if (unchecked_ != nullptr) return RefillPastUnchecked();
+  if (unchecked_ != nullptr || ended_) return RefillPastUnchecked();
+  return ReadBlock();
+}
+
+bool LineReader::ReadBlock() {
   block_offset_ += static_cast<std::uint64_t>(end_ - buffer_.data());
   std::size_t got = 0;
   CheckIo(file_->Read(buffer_.data(), buffer_.size(), &got));
   next_ = buffer_.data();
   end_ = next_ + got;
-  search_alone_ = got < buffer_.size();
+  SearchBlockAlone();
   return got != 0;
 }
 
-// A byte 26 among the bytes a search for the text alone passed over ends
-// the file there. That matters only if the file goes on, which most do
-// not after their first block: so the next few bytes are read first, and
-// the block is looked through only when there are some. A 26 found leaves
-// the reader on it, at the file's end.
+// A short block, as a rule the file's last or only one, is looked through
+// for a byte 26 only if the file goes on after it; a full one, only if a
+// line is handed out after it, by reading it again. So a full block is
+// searched for the text alone only where the file can be read again.
+void LineReader::SearchBlockAlone() {
+  search_alone_ =
+      searches_.find_text != nullptr &&
+      (end_ - buffer_.data() < static_cast<std::ptrdiff_t>(buffer_.size()) || !HoldLongLines());
+}
+
+// The block's bytes from unchecked_ on were passed over by searches for
+// the text alone. A full block of a file that can be read again is left so
+// (BlocksPassedOverHoldNo26 reads it again if it has to). Of a short one,
+// the next few bytes are read first, and the block looked through only
+// when there are some: a 26 found leaves the reader on it, at the file's
+// end.
 bool LineReader::RefillPastUnchecked() {
+  if (ended_) return false;
   const char* const unchecked = unchecked_;
   unchecked_ = nullptr;
+  if (end_ - buffer_.data() == static_cast<std::ptrdiff_t>(buffer_.size()) && !HoldLongLines()) {
+    if (unchecked_before_ == kNotInLine) unchecked_before_ = OffsetOf(unchecked);
+    return ReadBlock();
+  }
   std::array<char, 64> first{};
   std::size_t got = 0;
   CheckIo(file_->Read(first.data(), std::min(first.size(), buffer_.size()), &got));
@@ -77,7 +99,7 @@ bool LineReader::RefillPastUnchecked() {
   }
   next_ = buffer_.data();
   end_ = next_ + got + more;
-  search_alone_ = got + more < buffer_.size();
+  SearchBlockAlone();
   return got != 0;
 }
 
@@ -104,26 +126,55 @@ std::string_view LineReader::ReadLine() {
   return CurrentLine;
 }
 
-// A longer text is searched for alone, a compare less a vector, until the
-// block's first hit, and the bytes before the hit are then looked through
-// for a byte 26; after it, where more hits tend to follow, the block is
-// searched for both at once. Where there is no hit, the bytes go unchecked
-// until the file turns out to go on (RefillPastUnchecked). Only a block
-// shorter than the buffer, as a rule the file's last or only one, is
-// searched so: after a full one the file mostly goes on, and its bytes
-// would be looked through after all. A one-byte text is searched for with
-// the stop byte at no cost more.
+// In a block shorter than the buffer, as a rule the file's last or only
+// one, the text is searched for alone, a compare less a vector, while its
+// lines are passed over, and the bytes passed over are looked through for
+// a byte 26 only when a line is to be handed out (PassedOverUpTo), or when
+// the file turns out to go on after the block (RefillPastUnchecked). From
+// a block's first line handed out on, where more tend to follow, text and
+// 26 are searched for at once. A full block is searched so throughout:
+// the file mostly goes on after it, and its bytes would be looked through
+// after all.
 const char* LineReader::FindTextOrStop(std::string_view text) {
-  if (!search_alone_ || searches_.find_text == nullptr || text.size() == 1) {
+  if (!search_alone_ || searches_.find_text == nullptr) {
     return searches_.find_text_or_stop(next_, end_, text, kEndOfFile);
   }
-  const char* hit = searches_.find_text(next_, end_, text);
-  if (hit == end_) {
-    unchecked_ = next_;
-    return end_;
-  }
+  if (unchecked_ == nullptr) unchecked_ = next_;
+  return searches_.find_text(next_, end_, text);
+}
+
+bool LineReader::PassedOverUpTo(const char* p) {
   search_alone_ = false;
-  return FindByte(next_, hit, kEndOfFile);  // hit itself when no 26 comes first
+  if (unchecked_before_ != kNotInLine && !BlocksPassedOverHoldNo26()) return false;
+  if (unchecked_ == nullptr) return true;
+  const char* const stop = FindByte(unchecked_, p, kEndOfFile);
+  unchecked_ = nullptr;
+  if (stop == p) return true;
+  next_ = stop;
+  return false;
+}
+
+// The bytes of the blocks before this one that were passed over unchecked,
+// read again against the stamp the file had as they were first read: a file
+// changed since ends the run with its failure, as a long line's does. A 26
+// among them ends the file, which the reader is then left at.
+bool LineReader::BlocksPassedOverHoldNo26() {
+  const std::uint64_t from = unchecked_before_;
+  unchecked_before_ = kNotInLine;
+  char* const spare = SpareBlock();
+  for (std::uint64_t at = from; at < block_offset_;) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), block_offset_ - at));
+    CheckIo(file_->ReadAgain(first_stamp_, at, spare, size));
+    if (FindByte(spare, spare + size, kEndOfFile) != spare + size) {
+      unchecked_ = nullptr;
+      next_ = end_;
+      ended_ = true;
+      return false;
+    }
+    at += size;
+  }
+  return true;
 }
 
 namespace {
@@ -162,13 +213,16 @@ bool LineReader::ReadLineHolding(std::string_view text, std::string_view then, S
     const char* const after = hit + text.size();
     const char* const stop =
         after != end_ && EndsLine(*after) ? after : searches_.find_line_break(after, end_);
+    if (stop != end_ && !then.empty() && !HoldsBetween(after, stop, then)) {
+      PassBreak(stop);
+      continue;
+    }
+    // The line is handed out, or scanned past the block: a 26 passed over
+    // before it would have ended the file first.
+    if (unchecked_ != nullptr && !PassedOverUpTo(hit)) return false;
     if (stop == end_) {
       TakeLongLine(searches_.start_of_line(next_, hit), line);
       if (HoldsAfterText(*line, text, then)) return true;
-      continue;
-    }
-    if (!then.empty() && !HoldsBetween(after, stop, then)) {
-      PassBreak(stop);
       continue;
     }
     const char* start = searches_.start_of_line(next_, hit);
@@ -209,9 +263,8 @@ bool LineReader::HoldLongLines() {
   // Asked once a file: whether it can be read again does not change while
   // it is open.
   if (long_lines_ == LongLines::kReadAgain && !asked_whether_rereadable_) {
-    FileStamp stamp;
-    CheckIo(file_->Stamp(&stamp));
-    rereadable_ = stamp.size != 0;
+    CheckIo(file_->Stamp(&first_stamp_));
+    rereadable_ = first_stamp_.size != 0;
     asked_whether_rereadable_ = true;
   }
   return long_lines_ == LongLines::kHold || !rereadable_;
@@ -233,6 +286,9 @@ bool LineReader::SearchOn(std::string_view text, const char* start, SourceLine* 
     seam.append(block, std::min(keep, part));
     if (seam.find(text) != std::string::npos ||
         searches_.find_text_or_stop(block, stop, text, kEndOfFile) != stop) {
+      // The bytes of the line before this block may have been passed over
+      // unchecked, as may those before the line.
+      if (unchecked_before_ != kNotInLine && !BlocksPassedOverHoldNo26()) return false;
       *line = ScanKnownLine(line_start);
       return true;
     }

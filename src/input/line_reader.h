@@ -97,8 +97,14 @@ class LineReader {
   };
 
   bool Refill();  // false at the end of the file
+  bool ReadBlock();
+  void SearchBlockAlone();
   [[gnu::noinline]] bool RefillPastUnchecked();
+  [[gnu::noinline]] bool BlocksPassedOverHoldNo26();
   const char* FindTextOrStop(std::string_view text);
+  // True when no byte 26 stands in the bytes passed over up to p; else
+  // false, the reader left on the first.
+  bool PassedOverUpTo(const char* p);
   void PassBreak(const char* stop) {
     // A 26 is never consumed: it keeps the file at its end.
     next_ = (*stop == kEndOfFile) ? stop : stop + 1;
@@ -147,16 +153,22 @@ class LineReader {
   const char* next_;
   const char* end_;
   std::uint64_t block_offset_ = 0;  // the file offset of the block's first byte
-  // Whether the block is still searched for a longer text alone, which is
-  // so until its first hit; and where the bytes begin that such a search
-  // passed over without looking for a byte 26 (null when there are none).
+  // Whether the block is still searched for the text alone, and where the
+  // bytes begin that such searches passed over without looking for a byte
+  // 26 (null when there are none).
   bool search_alone_ = false;
   const char* unchecked_ = nullptr;
+  // The file offset from which the blocks before this one were passed over
+  // so (kNotInLine when they were not), and whether a 26 found among them
+  // ended the file.
+  std::uint64_t unchecked_before_ = kNotInLine;
+  bool ended_ = false;
   std::span<const std::string_view> texts_;
   LongLines long_lines_;
   LineSearches searches_;
   bool asked_whether_rereadable_ = false;
   bool rereadable_ = true;  // known once asked
+  FileStamp first_stamp_;   // the file's, as its first full block was read
   // Holds a line that runs across the end of the buffer, where such lines
   // are held; lines inside the buffer are handed out where they lie.
   std::string CurrentLine;
