@@ -465,21 +465,31 @@ __attribute__((noinline)) const char* FindTextAlonePlainly(const char* begin, co
   return at == std::string_view::npos ? end : begin + at;
 }
 
-__attribute__((target("avx2"), noinline)) const char* FindTextAvx2(const char* begin,
-                                                                   const char* end,
-                                                                   std::string_view text) {
+__attribute__((target("avx2"), noinline)) const char* FindByteAloneAvx2(const char* begin,
+                                                                        const char* end,
+                                                                        char byte) {
+  if (end - begin < static_cast<std::ptrdiff_t>(kVectorPlaces)) {
+    return FindByteOrStopPlainly(begin, end, byte, byte);
+  }
+  const char* found = ScanPlacesAvx2(ByteAloneAvx2{_mm256_set1_epi8(byte)}, begin, end);
+  return found == nullptr ? end : found;
+}
+
+__attribute__((target("avx2"), noinline)) const char* FindLongerTextAloneAvx2(
+    const char* begin, const char* end, std::string_view text) {
   const std::size_t tail = text.size() - 1;
   if (static_cast<std::size_t>(end - begin) < tail + kVectorPlaces) {
     return FindTextAlonePlainly(begin, end, text);
-  }
-  if (tail == 0) {
-    const char* found = ScanPlacesAvx2(ByteAloneAvx2{_mm256_set1_epi8(text.front())}, begin, end);
-    return found == nullptr ? end : found;
   }
   const TextAloneAvx2 kind{_mm256_set1_epi8(text.front()), _mm256_set1_epi8(text.back()), tail,
                            text};
   const char* found = ScanPlacesAvx2(kind, begin, end - tail);
   return found == nullptr ? end : found;
+}
+
+const char* FindTextAvx2(const char* begin, const char* end, std::string_view text) {
+  if (text.size() == 1) return FindByteAloneAvx2(begin, end, text.front());
+  return FindLongerTextAloneAvx2(begin, end, text);
 }
 
 const char* FindTextOrStopAvx2(const char* begin, const char* end, std::string_view text,
