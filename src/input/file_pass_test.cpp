@@ -193,11 +193,10 @@ TEST(FilePassTest, ALongLineOfAFileRewrittenSinceEndsThePass) {
 // read, that ends the pass as a long line's does.
 TEST(FilePassTest, BlocksPassedOverOfAFileRewrittenSinceEndPassAtTheLineAfterThem) {
   const std::string bytes = std::string(15, 'x') + "\n" + std::string(15, 'x') + "\nkey!\n";
-  const LineHandler handler =
-      Handing("key", [](ScanState& scan, std::string_view path, const SourceLine& l) {
-        scan.WriteFileHeading({path, "\r\n"});
-        l.WritePiece(scan.report, "", l.Whole(), "\r\n");
-      });
+  const Handing handler("key", [](ScanState& scan, std::string_view path, const SourceLine& l) {
+    scan.WriteFileHeading({path, "\r\n"});
+    l.WritePiece(scan.report, "", l.Whole(), "\r\n");
+  });
   MemoryTree tree;
   tree.WriteFile("a.h", bytes);
   StringChannel out;
