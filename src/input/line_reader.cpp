@@ -135,7 +135,7 @@ std::string_view LineReader::ReadLine() {
 // 26 are searched for at once. A full block is searched so throughout:
 // the file mostly goes on after it, and its bytes would be looked through
 // after all.
-const char* LineReader::FindTextOrStop(std::string_view text) {
+inline const char* LineReader::FindTextOrStop(std::string_view text) {
   if (!search_alone_ || searches_.find_text == nullptr) {
     return searches_.find_text_or_stop(next_, end_, text, kEndOfFile);
   }
