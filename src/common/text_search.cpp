@@ -275,6 +275,19 @@ bool TextAt(const char* p, std::string_view text) {
   return p[0] == text[0] && RestMatches(p, text);
 }
 
+// The first place before stop_at where text begins, of those whose bytes at
+// lead come after stop_at, which the masks of a longer text's search to
+// come would have shown; else stop_at. Apart, with what it needs handed to
+// it, so that the search keeps what it tests with in registers.
+__attribute__((noinline)) const char* TextBeforeStop(const char* stop_at, std::size_t lead,
+                                                     const char* last_start,
+                                                     std::string_view text) {
+  for (const char* p = stop_at - lead + 1; p < stop_at && p <= last_start; ++p) {
+    if (TextAt(p, text)) return p;
+  }
+  return stop_at;
+}
+
 // A longer text: a vector of places tests two of its bytes, its lead byte
 // (LeadByteOf) and its first or last, whichever stands farther from it (its
 // trail byte), which in source code seldom stand at their distance by
@@ -303,20 +316,11 @@ struct TextAvx2 {
   TOKENSURVEY_AVX2_INLINE const char* First(const char* q, std::uint64_t mask) const {
     while (mask != 0) {
       const char* hit = q + std::countr_zero(mask);
-      if (*hit == stop) return TextBeforeStop(hit);
+      if (*hit == stop) return TextBeforeStop(hit, lead, last_start, text);
       if (TextAt(hit - lead, text)) return hit - lead;
       mask &= mask - 1;
     }
     return nullptr;
-  }
-  // The first place before stop_at where text begins, of those whose bytes
-  // at lead come after stop_at, which the masks to come would have shown;
-  // else stop_at.
-  const char* TextBeforeStop(const char* stop_at) const {
-    for (const char* p = stop_at - lead + 1; p < stop_at && p <= last_start; ++p) {
-      if (TextAt(p, text)) return p;
-    }
-    return stop_at;
   }
 };
 
