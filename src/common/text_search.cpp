@@ -378,9 +378,11 @@ TOKENSURVEY_AVX2_INLINE const char* StepAvx2(const Kind& kind, const char* p) {
     // registers than there are.
     const char* again = p;
     asm("" : "+r"(again));
-    if (_mm256_testz_si256(first_half, first_half) == 0) {
-      if (const char* found = FirstAnswerAvx2<kHalf>(kind, again)) return found;
+    if (_mm256_testz_si256(first_half, first_half) != 0) {
+      // The hits are all in the second half: no need to test it again.
+      return FirstAnswerAvx2<kHalf>(kind, again + kHalf * kVectorPlaces);
     }
+    if (const char* found = FirstAnswerAvx2<kHalf>(kind, again)) return found;
     return StepAvx2<kHalf>(kind, again + kHalf * kVectorPlaces);
   }
 }
