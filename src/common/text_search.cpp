@@ -206,7 +206,8 @@ TOKENSURVEY_AVX2_INLINE const char* FirstHitAvx2(const char* p, std::uint64_t ma
 
 // What the AVX2 search looks for, in three kinds. Each says which of the 32
 // places from p on are hits (Hits) and which place of a mask of hits from p
-// on is the first answer, or nullptr (First).
+// on is the first answer, or nullptr (First), and how many vectors its
+// first step and its widest look at (kFirstStep, kWidestStep).
 
 // A one-byte text and the stop byte in one lookup and one compare a vector,
 // where both bytes are below 128 and differ in their low four bits: the
@@ -215,6 +216,7 @@ TOKENSURVEY_AVX2_INLINE const char* FirstHitAvx2(const char* p, std::uint64_t ma
 // set looks up 0, which it is not.
 struct ByteByLookupAvx2 {
   static constexpr std::size_t kWidestStep = 16;
+  static constexpr std::size_t kFirstStep = 1;
   __m256i table;
   TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
     return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, LoadAvx2(p)), LoadAvx2(p));
@@ -259,6 +261,7 @@ TOKENSURVEY_AVX2_INLINE __m256i LookupRowAvx2(char byte) {
 // A one-byte text by two compares.
 struct ByteByCompareAvx2 {
   static constexpr std::size_t kWidestStep = 16;
+  static constexpr std::size_t kFirstStep = 1;
   __m256i byte;
   __m256i stops;
   TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
@@ -296,9 +299,11 @@ __attribute__((noinline)) const char* TextBeforeStop(const char* stop_at, std::s
 // elsewhere whether it is a stop byte (one blend; the lead byte is not the
 // stop byte). A hit is then a candidate, which gets a full compare, or a
 // stop byte. With a lead byte that rare, hits are few enough for steps as
-// wide as the one-byte search's.
+// wide as the one-byte search's; and since the search most often runs on
+// to the end of a C file's block, it begins with its widest step.
 struct TextAvx2 {
   static constexpr std::size_t kWidestStep = 16;
+  static constexpr std::size_t kFirstStep = 16;
   __m256i lead_byte;
   __m256i trail_byte;
   __m256i stops;
@@ -397,7 +402,7 @@ template <std::size_t kVectors, std::size_t kOffset, typename Kind>
 TOKENSURVEY_AVX2_INLINE const char* StepUpAvx2(const Kind& kind, const char* begin,
                                                std::ptrdiff_t places, const char** next) {
   constexpr std::size_t kPlaces = kVectors * kVectorPlaces;
-  // The first step needs no test: a scan has at least 32 places.
+  // The first step needs no test: the scan has the places for it.
   if (kOffset != 0 && places < static_cast<std::ptrdiff_t>(kOffset + kPlaces)) {
     *next = begin + kOffset;
     return nullptr;
@@ -433,14 +438,21 @@ TOKENSURVEY_AVX2_INLINE const char* StepDownAvx2(const Kind& kind, const char*& 
 }
 
 // The first answer among the places [begin, limit), of which there are at
-// least 32, or nullptr: steps up and down, and the last fewer than 32 by
+// least 32, or nullptr: steps up from the kind's first step where the
+// places fill it, then down, and the last fewer than 32 by
 // one vector that ends at limit and overlaps places already looked at,
 // their hits shifted off.
 template <typename Kind>
 TOKENSURVEY_AVX2_INLINE const char* ScanPlacesAvx2(const Kind& kind, const char* begin,
                                                    const char* limit) {
   const char* p = begin;
-  if (const char* found = StepUpAvx2<1, 0>(kind, begin, limit - begin, &p)) return found;
+  if constexpr (Kind::kFirstStep == 1) {
+    if (const char* found = StepUpAvx2<1, 0>(kind, begin, limit - begin, &p)) return found;
+  } else if (limit - begin >= static_cast<std::ptrdiff_t>(Kind::kFirstStep * kVectorPlaces)) {
+    if (const char* found = StepUpAvx2<Kind::kFirstStep, 0>(kind, begin, limit - begin, &p)) {
+      return found;
+    }
+  }
   if (const char* found = StepDownAvx2<Kind::kWidestStep / 2>(kind, p, limit)) return found;
   if (p == limit) return nullptr;
   const char* const q = limit - kVectorPlaces;
