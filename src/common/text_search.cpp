@@ -199,9 +199,19 @@ TOKENSURVEY_AVX2_INLINE std::uint64_t StopsAvx2(const char* p, __m256i stops) {
   return MaskAvx2(_mm256_cmpeq_epi8(LoadAvx2(p), stops));
 }
 
+// Where the first hit of a mask that has one stands, as a 64-bit count, so
+// that adding it to a pointer takes no widening (tzcnt runs as bsf, which
+// gives the same count of a mask that is not 0, where the processor lacks
+// it).
+TOKENSURVEY_AVX2_INLINE std::uint64_t FirstBitAvx2(std::uint64_t mask) {
+  std::uint64_t at;
+  asm("tzcnt %1, %0" : "=r"(at) : "r"(mask) : "cc");
+  return at;
+}
+
 // The first place a mask of hits from p on points to, or nullptr.
 TOKENSURVEY_AVX2_INLINE const char* FirstHitAvx2(const char* p, std::uint64_t mask) {
-  return mask == 0 ? nullptr : p + static_cast<unsigned>(std::countr_zero(mask));
+  return mask == 0 ? nullptr : p + FirstBitAvx2(mask);
 }
 
 // What the AVX2 search looks for, in three kinds. Each says which of the 32
@@ -320,7 +330,7 @@ struct TextAvx2 {
   }
   TOKENSURVEY_AVX2_INLINE const char* First(const char* q, std::uint64_t mask) const {
     while (mask != 0) {
-      const char* hit = q + std::countr_zero(mask);
+      const char* hit = q + FirstBitAvx2(mask);
       if (*hit == stop) return TextBeforeStop(hit, lead, last_start, text);
       if (TextAt(hit - lead, text)) return hit - lead;
       mask &= mask - 1;
