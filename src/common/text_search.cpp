@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "common/cpu_features.h"
 #include "common/text_search_variants.h"
@@ -29,6 +30,59 @@
 
 namespace tokensurvey {
 namespace {
+
+// The printable bytes, tab and LF by how often they occur in C source (the
+// Linux tree's .c and .h files), the most frequent first. Bytes missing here
+// are rarer than any listed.
+constexpr std::string_view kBytesByFrequency =
+    " _et\n\ti0rnsdaEcoTASCRfIluPDpLN,MmxFO)(*1;hg2vbG-"
+    "UB#=H/>3VkX4.wKy86\"{}5WY&7q9:Q<[]\\z+Z|%!j@'J?~^$`";
+
+// For every byte value, how rare it is in source code: 0 for the most
+// frequent byte, higher for rarer ones.
+constexpr std::array<unsigned char, 256> RankBytesByRarity() {
+  std::array<unsigned char, 256> rarity{};
+  rarity.fill(static_cast<unsigned char>(kBytesByFrequency.size()));
+  for (std::size_t i = 0; i < kBytesByFrequency.size(); ++i) {
+    rarity[static_cast<unsigned char>(kBytesByFrequency[i])] = static_cast<unsigned char>(i);
+  }
+  return rarity;
+}
+
+constexpr std::array<unsigned char, 256> kRarity = RankBytesByRarity();
+
+// Where in text its rarest byte stands: the byte the memchr search looks
+// for, so it stops at as few places as it can ("k" in "checkstring").
+std::size_t RarestByteOf(std::string_view text) {
+  std::size_t rarest = 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (kRarity[static_cast<unsigned char>(text[i])] >
+        kRarity[static_cast<unsigned char>(text[rarest])]) {
+      rarest = i;
+    }
+  }
+  return rarest;
+}
+
+#ifdef TOKENSURVEY_AVX2
+// Bytes outside the commonest this many are rare enough to lead a search.
+constexpr unsigned char kRareEnough = 32;
+// How far into text a lead byte may stand: the bytes before the first place
+// the vectors look at are one vector's.
+constexpr std::size_t kLeadWithin = 32;
+
+// Where in text the byte stands that the AVX2 search tests at every place:
+// the first that is rare enough, so that the search looks for it at once
+// rather than after a look at every byte of text, else the first byte;
+// never the stop byte where there is one (text does not begin with it),
+// and never past kLeadWithin.
+std::size_t LeadByteOf(std::string_view text, std::optional<char> stop) {
+  for (std::size_t i = 0; i < text.size() && i < kLeadWithin; ++i) {
+    if (kRarity[static_cast<unsigned char>(text[i])] >= kRareEnough && text[i] != stop) return i;
+  }
+  return 0;
+}
+#endif
 
 // What the vector paths share; built only where one of them is, so that no
 // unused function breaks a -Werror build elsewhere.
@@ -153,14 +207,30 @@ TOKENSURVEY_AVX2_INLINE std::uint64_t MaskAvx2(__m256i hits) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(hits));
 }
 
+// Which of the 32 bytes from p on are stop bytes.
+TOKENSURVEY_AVX2_INLINE std::uint64_t StopsAvx2(const char* p, __m256i stops) {
+  return MaskAvx2(_mm256_cmpeq_epi8(LoadAvx2(p), stops));
+}
+
+// Where the first hit of a mask that has one stands, as a 64-bit count, so
+// that adding it to a pointer takes no widening (tzcnt runs as bsf, which
+// gives the same count of a mask that is not 0, where the processor lacks
+// it).
+TOKENSURVEY_AVX2_INLINE std::uint64_t FirstBitAvx2(std::uint64_t mask) {
+  std::uint64_t at;
+  asm("tzcnt %1, %0" : "=r"(at) : "r"(mask) : "cc");
+  return at;
+}
+
 // The first place a mask of hits from p on points to, or nullptr.
 TOKENSURVEY_AVX2_INLINE const char* FirstHitAvx2(const char* p, std::uint64_t mask) {
-  return mask == 0 ? nullptr : p + static_cast<unsigned>(std::countr_zero(mask));
+  return mask == 0 ? nullptr : p + FirstBitAvx2(mask);
 }
 
 // What the AVX2 search looks for, in three kinds. Each says which of the 32
 // places from p on are hits (Hits) and which place of a mask of hits from p
-// on is the first answer, or nullptr (First).
+// on is the first answer, or nullptr (First), and how many vectors its
+// first step and its widest look at (kFirstStep, kWidestStep).
 
 // A one-byte text and the stop byte in one lookup and one compare a vector,
 // where both bytes are below 128 and differ in their low four bits: the
@@ -169,6 +239,7 @@ TOKENSURVEY_AVX2_INLINE const char* FirstHitAvx2(const char* p, std::uint64_t ma
 // set looks up 0, which it is not.
 struct ByteByLookupAvx2 {
   static constexpr std::size_t kWidestStep = 16;
+  static constexpr std::size_t kFirstStep = 1;
   __m256i table;
   TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
     return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, LoadAvx2(p)), LoadAvx2(p));
@@ -213,6 +284,7 @@ TOKENSURVEY_AVX2_INLINE __m256i LookupRowAvx2(char byte) {
 // A one-byte text by two compares.
 struct ByteByCompareAvx2 {
   static constexpr std::size_t kWidestStep = 16;
+  static constexpr std::size_t kFirstStep = 1;
   __m256i byte;
   __m256i stops;
   TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
@@ -224,32 +296,66 @@ struct ByteByCompareAvx2 {
   }
 };
 
-// A longer text: where a place holds the text's first byte, whether its
-// last byte stands where it should, elsewhere whether the place is a stop
-// byte (one blend; the text does not begin with the stop byte). Candidates
-// then get a full compare. They come often enough that its widest step is
-// one whose hits stay in registers.
+// Whether text begins at p.
+bool TextAt(const char* p, std::string_view text) {
+  return p[0] == text[0] && RestMatches(p, text);
+}
+
+// The first place before stop_at where text begins, of those whose bytes at
+// lead come after stop_at, which the masks of a longer text's search to
+// come would have shown; else stop_at. Apart, with what it needs handed to
+// it, so that the search keeps what it tests with in registers.
+__attribute__((noinline)) const char* TextBeforeStop(const char* stop_at, std::size_t lead,
+                                                     const char* last_start,
+                                                     std::string_view text) {
+  for (const char* p = stop_at - lead + 1; p < stop_at && p <= last_start; ++p) {
+    if (TextAt(p, text)) return p;
+  }
+  return stop_at;
+}
+
+// A longer text: a vector of places tests two of its bytes, its lead byte
+// (LeadByteOf) and its first or last, whichever stands farther from it (its
+// trail byte), which in source code seldom stand at their distance by
+// chance. The vectors go through the bytes at lead from each place: where
+// one is the lead byte, whether the trail byte stands where it should,
+// elsewhere whether it is a stop byte (one blend; the lead byte is not the
+// stop byte). A hit is then a candidate, which gets a full compare, or a
+// stop byte. With a lead byte that rare, hits are few enough for steps as
+// wide as the one-byte search's; and since the search most often runs on
+// to the end of a C file's block, it begins with its widest step.
 struct TextAvx2 {
-  static constexpr std::size_t kWidestStep = 8;
-  __m256i first;
-  __m256i last;
+  static constexpr std::size_t kWidestStep = 16;
+  static constexpr std::size_t kFirstStep = 16;
+  __m256i lead_byte;
+  __m256i trail_byte;
   __m256i stops;
-  std::size_t tail;
+  std::size_t lead;
+  std::ptrdiff_t trail_from_lead;
   std::string_view text;
   char stop;
-  TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
-    return _mm256_blendv_epi8(_mm256_cmpeq_epi8(LoadAvx2(p), stops),
-                              _mm256_cmpeq_epi8(LoadAvx2(p + tail), last),
-                              _mm256_cmpeq_epi8(LoadAvx2(p), first));
+  const char* last_start;  // the last place text can begin
+  // The hits of the 32 bytes from q on, q being lead from their places.
+  TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* q) const {
+    return _mm256_blendv_epi8(_mm256_cmpeq_epi8(LoadAvx2(q), stops),
+                              _mm256_cmpeq_epi8(LoadAvx2(q + trail_from_lead), trail_byte),
+                              _mm256_cmpeq_epi8(LoadAvx2(q), lead_byte));
   }
-  TOKENSURVEY_AVX2_INLINE const char* First(const char* p, std::uint64_t mask) const {
-    return FirstInMask(p, mask, text, stop);
+  TOKENSURVEY_AVX2_INLINE const char* First(const char* q, std::uint64_t mask) const {
+    while (mask != 0) {
+      const char* hit = q + FirstBitAvx2(mask);
+      if (*hit == stop) return TextBeforeStop(hit, lead, last_start, text);
+      if (TextAt(hit - lead, text)) return hit - lead;
+      mask &= mask - 1;
+    }
+    return nullptr;
   }
 };
 
 // A one-byte text alone: one compare a vector.
 struct ByteAloneAvx2 {
   static constexpr std::size_t kWidestStep = 16;
+  static constexpr std::size_t kFirstStep = 1;
   __m256i byte;
   TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
     return _mm256_cmpeq_epi8(LoadAvx2(p), byte);
@@ -259,22 +365,25 @@ struct ByteAloneAvx2 {
   }
 };
 
-// A longer text alone: where a place holds both its first and its last
-// byte. The first candidate that is the text is the answer.
+// A longer text alone: its lead and trail bytes as TextAvx2 tests them,
+// with no stop byte; every hit is a candidate.
 struct TextAloneAvx2 {
-  static constexpr std::size_t kWidestStep = 8;
-  __m256i first;
-  __m256i last;
-  std::size_t tail;
+  static constexpr std::size_t kWidestStep = 16;
+  static constexpr std::size_t kFirstStep = 16;
+  __m256i lead_byte;
+  __m256i trail_byte;
+  std::size_t lead;
+  std::ptrdiff_t trail_from_lead;
   std::string_view text;
-  TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* p) const {
-    return _mm256_and_si256(_mm256_cmpeq_epi8(LoadAvx2(p), first),
-                            _mm256_cmpeq_epi8(LoadAvx2(p + tail), last));
+  // The hits of the 32 bytes from q on, q being lead from their places.
+  TOKENSURVEY_AVX2_INLINE __m256i Hits(const char* q) const {
+    return _mm256_and_si256(_mm256_cmpeq_epi8(LoadAvx2(q), lead_byte),
+                            _mm256_cmpeq_epi8(LoadAvx2(q + trail_from_lead), trail_byte));
   }
-  TOKENSURVEY_AVX2_INLINE const char* First(const char* p, std::uint64_t mask) const {
+  TOKENSURVEY_AVX2_INLINE const char* First(const char* q, std::uint64_t mask) const {
     while (mask != 0) {
-      const char* candidate = p + std::countr_zero(mask);
-      if (RestMatches(candidate, text)) return candidate;
+      const char* candidate = q + FirstBitAvx2(mask) - lead;
+      if (TextAt(candidate, text)) return candidate;
       mask &= mask - 1;
     }
     return nullptr;
@@ -335,9 +444,11 @@ TOKENSURVEY_AVX2_INLINE const char* StepAvx2(const Kind& kind, const char* p) {
     // registers than there are.
     const char* again = p;
     asm("" : "+r"(again));
-    if (_mm256_testz_si256(first_half, first_half) == 0) {
-      if (const char* found = FirstAnswerAvx2<kHalf>(kind, again)) return found;
+    if (_mm256_testz_si256(first_half, first_half) != 0) {
+      // The hits are all in the second half: no need to test it again.
+      return FirstAnswerAvx2<kHalf>(kind, again + kHalf * kVectorPlaces);
     }
+    if (const char* found = FirstAnswerAvx2<kHalf>(kind, again)) return found;
     return StepAvx2<kHalf>(kind, again + kHalf * kVectorPlaces);
   }
 }
@@ -352,7 +463,7 @@ template <std::size_t kVectors, std::size_t kOffset, typename Kind>
 TOKENSURVEY_AVX2_INLINE const char* StepUpAvx2(const Kind& kind, const char* begin,
                                                std::ptrdiff_t places, const char** next) {
   constexpr std::size_t kPlaces = kVectors * kVectorPlaces;
-  // The first step needs no test: a scan has at least 32 places.
+  // The first step needs no test: the scan has the places for it.
   if (kOffset != 0 && places < static_cast<std::ptrdiff_t>(kOffset + kPlaces)) {
     *next = begin + kOffset;
     return nullptr;
@@ -388,14 +499,21 @@ TOKENSURVEY_AVX2_INLINE const char* StepDownAvx2(const Kind& kind, const char*& 
 }
 
 // The first answer among the places [begin, limit), of which there are at
-// least 32, or nullptr: steps up and down, and the last fewer than 32 by
+// least 32, or nullptr: steps up from the kind's first step where the
+// places fill it, then down, and the last fewer than 32 by
 // one vector that ends at limit and overlaps places already looked at,
 // their hits shifted off.
 template <typename Kind>
 TOKENSURVEY_AVX2_INLINE const char* ScanPlacesAvx2(const Kind& kind, const char* begin,
                                                    const char* limit) {
   const char* p = begin;
-  if (const char* found = StepUpAvx2<1, 0>(kind, begin, limit - begin, &p)) return found;
+  if constexpr (Kind::kFirstStep == 1) {
+    if (const char* found = StepUpAvx2<1, 0>(kind, begin, limit - begin, &p)) return found;
+  } else if (limit - begin >= static_cast<std::ptrdiff_t>(Kind::kFirstStep * kVectorPlaces)) {
+    if (const char* found = StepUpAvx2<Kind::kFirstStep, 0>(kind, begin, limit - begin, &p)) {
+      return found;
+    }
+  }
   if (const char* found = StepDownAvx2<Kind::kWidestStep / 2>(kind, p, limit)) return found;
   if (p == limit) return nullptr;
   const char* const q = limit - kVectorPlaces;
@@ -447,14 +565,29 @@ __attribute__((target("avx2"), noinline)) const char* FindLongerTextAvx2(const c
   if (static_cast<std::size_t>(end - begin) < tail + kVectorPlaces) {
     return FindPlainly(begin, end, text, stop);
   }
-  const TextAvx2 kind{_mm256_set1_epi8(text.front()),
-                      _mm256_set1_epi8(text.back()),
-                      _mm256_set1_epi8(stop),
-                      tail,
+  const std::size_t lead = LeadByteOf(text, stop);
+  const std::size_t trail = 2 * lead < text.size() ? tail : 0;
+  // The bytes before begin + lead are tested for the stop byte on their
+  // own, those from the last place on after the vectors, each by one vector
+  // that overlaps the block's first or last bytes.
+  const __m256i stops = _mm256_set1_epi8(stop);
+  if ((StopsAvx2(begin, stops) & ((std::uint64_t{1} << lead) - 1)) != 0) {
+    return FindPlainly(begin, end, text, stop);
+  }
+  const TextAvx2 kind{_mm256_set1_epi8(text[lead]),
+                      _mm256_set1_epi8(text[trail]),
+                      stops,
+                      lead,
+                      static_cast<std::ptrdiff_t>(trail) - static_cast<std::ptrdiff_t>(lead),
                       text,
-                      stop};
-  if (const char* found = ScanPlacesAvx2(kind, begin, end - tail)) return found;
-  return FindByte(end - tail, end, stop);  // text no longer fits, a stop byte still may
+                      stop,
+                      end - text.size()};
+  if (const char* found = ScanPlacesAvx2(kind, begin + lead, end - tail + lead)) return found;
+  // Text no longer fits, a stop byte still may.
+  const std::size_t left = tail - lead;
+  if (left >= kVectorPlaces) return FindByte(end - left, end, stop);
+  const std::uint64_t at_end = StopsAvx2(end - kVectorPlaces, stops) >> (kVectorPlaces - left);
+  return at_end == 0 ? end : end - left + std::countr_zero(at_end);
 }
 
 // The same where fewer places remain than one vector covers.
@@ -481,9 +614,12 @@ __attribute__((target("avx2"), noinline)) const char* FindLongerTextAloneAvx2(
   if (static_cast<std::size_t>(end - begin) < tail + kVectorPlaces) {
     return FindTextAlonePlainly(begin, end, text);
   }
-  const TextAloneAvx2 kind{_mm256_set1_epi8(text.front()), _mm256_set1_epi8(text.back()), tail,
+  const std::size_t lead = LeadByteOf(text, std::nullopt);
+  const std::size_t trail = 2 * lead < text.size() ? tail : 0;
+  const TextAloneAvx2 kind{_mm256_set1_epi8(text[lead]), _mm256_set1_epi8(text[trail]), lead,
+                           static_cast<std::ptrdiff_t>(trail) - static_cast<std::ptrdiff_t>(lead),
                            text};
-  const char* found = ScanPlacesAvx2(kind, begin, end - tail);
+  const char* found = ScanPlacesAvx2(kind, begin + lead, end - tail + lead);
   return found == nullptr ? end : found;
 }
 
@@ -578,39 +714,6 @@ const char* FindTextVector(const char* begin, const char* end, std::string_view 
   return FindTextOrStopByVectors<false, false>(begin, end, text, 0);
 }
 #endif
-
-// The printable bytes, tab and LF by how often they occur in C source (the
-// Linux tree's .c and .h files), the most frequent first. Bytes missing here
-// are rarer than any listed.
-constexpr std::string_view kBytesByFrequency =
-    " _et\n\ti0rnsdaEcoTASCRfIluPDpLN,MmxFO)(*1;hg2vbG-"
-    "UB#=H/>3VkX4.wKy86\"{}5WY&7q9:Q<[]\\z+Z|%!j@'J?~^$`";
-
-// For every byte value, how rare it is in source code: 0 for the most
-// frequent byte, higher for rarer ones.
-constexpr std::array<unsigned char, 256> RankBytesByRarity() {
-  std::array<unsigned char, 256> rarity{};
-  rarity.fill(static_cast<unsigned char>(kBytesByFrequency.size()));
-  for (std::size_t i = 0; i < kBytesByFrequency.size(); ++i) {
-    rarity[static_cast<unsigned char>(kBytesByFrequency[i])] = static_cast<unsigned char>(i);
-  }
-  return rarity;
-}
-
-constexpr std::array<unsigned char, 256> kRarity = RankBytesByRarity();
-
-// Where in text its rarest byte stands: the byte the memchr search looks
-// for, so it stops at as few places as it can ("k" in "checkstring").
-std::size_t RarestByteOf(std::string_view text) {
-  std::size_t rarest = 0;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (kRarity[static_cast<unsigned char>(text[i])] >
-        kRarity[static_cast<unsigned char>(text[rarest])]) {
-      rarest = i;
-    }
-  }
-  return rarest;
-}
 
 // Built on memchr, which the C library runs with the widest vector
 // instructions the processor has on every architecture it supports: it

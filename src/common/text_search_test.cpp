@@ -134,6 +134,11 @@ std::vector<SearchCase> SearchCases() {
       {"stop byte inside a near miss", "check\x1atring checkstring", "checkstring", 5},
       {"text holding the stop byte", "xx{\x1a}", "{\x1a}", 2},
       {"text beginning with the stop byte", "xx\x1a}", "\x1a}", 2},
+      // "{" is the rare byte the AVX2 search tests at every place, and the
+      // stop byte stands between the place and it.
+      {"stop byte inside the text, before the byte tested first",
+       std::string(40, 'x') + "a\x1a{" + std::string(40, 'x'), "a\x1a{", 40},
+      {"the same at the first place", "a\x1a{" + std::string(60, 'x'), "a\x1a{", 0},
       {"single byte", "int main(void) {", "{", 15},
       {"single byte missing", "int main(void);", "{", none},
       {"high bytes", std::string(33, '\xff') + "\xfe\xff", "\xfe\xff", 33},
