@@ -246,6 +246,16 @@ bool IsOtherThanFile(HostState& state, std::string_view host_path) {
 // spare is how many descriptors must stay free besides: the file itself,
 // and the file the pass reads while it opens others ahead.
 UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std::uint64_t spare) {
+  // Most files lie in the held directory, the one of the file before: a
+  // compare of its path and a look for "/" in the name settle it, where a
+  // search back for the last "/" costs a step a byte.
+  const HeldFileDirectory& held = state.file_directory;
+  if (held.fd.valid() && host_path.size() > held.path.size() && host_path.starts_with(held.path)) {
+    const std::string_view name = host_path.substr(held.path.size());
+    if (name.find('/') == std::string_view::npos) {
+      return OpenListedName(held.fd.get(), name, kSourceFileFlags);
+    }
+  }
   const std::size_t cut = host_path.rfind('/') + 1;  // 0 when there is no "/"
   const std::string_view name = host_path.substr(cut);
   const int from = cut == 0 ? AT_FDCWD : HeldDirectory(state, host_path.substr(0, cut), spare);
