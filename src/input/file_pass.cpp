@@ -25,16 +25,25 @@ struct LineAlignedDelete {
 };
 using AlignedBlock = std::unique_ptr<char[], LineAlignedDelete>;
 
-void HandLines(LineReader& reader, ScanState& state, std::string_view path,
-               const LineHandler& handler) {
+// Hands the lines of the file at index to handler, with the file's report
+// path, which is written at the first line handed over: most files of a
+// tree hold no line the handler asks for.
+void HandLines(LineReader& reader, ScanState& state, const FileList& list, std::size_t index,
+               BuiltPath& report, const LineHandler& handler) {
   if (handler.required_text.empty()) {
-    while (!reader.AtEnd()) handler.handle(handler.context, state, path, reader.ReadLine());
+    if (reader.AtEnd()) return;
+    const std::string_view path = list.WritePath(index, PathKind::kReport, &report);
+    do {
+      handler.handle(handler.context, state, path, reader.ReadLine());
+    } while (!reader.AtEnd());
     return;
   }
   SourceLine line;
-  while (reader.ReadLineHolding(handler.required_text, &line)) {
+  if (!reader.ReadLineHolding(handler.required_text, &line)) return;
+  const std::string_view path = list.WritePath(index, PathKind::kReport, &report);
+  do {
     handler.handle(handler.context, state, path, line);
-  }
+  } while (reader.ReadLineHolding(handler.required_text, &line));
 }
 
 // The host paths of the files named to the host ahead of their turn, which
@@ -70,7 +79,6 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
   std::unique_ptr<SourceFile> file;  // one object, opened anew for each file
   std::optional<LineReader> reader;  // made at the first file, restarted at each other
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string_view path = list.WritePath(i, PathKind::kReport, &paths->report);
     CheckIo(host.OpenFile(paths->HostPath(list, i), &file));
     // While this file is read, the host reads the next ones.
     named_ahead = std::max(named_ahead, i + 1);
@@ -85,7 +93,7 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
       reader.emplace(*file, std::span<char>(block.get(), settings.block_size), handler.texts,
                      settings.long_lines, settings.searches);
     }
-    HandLines(*reader, state, path, handler);
+    HandLines(*reader, state, list, i, paths->report, handler);
     if (state.FileHeaderWritten) state.report.Write(kLineEnd);
     CheckIo(file->Close());
   }
