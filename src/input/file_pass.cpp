@@ -82,9 +82,11 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
     CheckIo(host.OpenFile(paths->HostPath(list, i), &file));
     // While this file is read, the host reads the next ones.
     named_ahead = std::max(named_ahead, i + 1);
-    while (named_ahead < list.size() && named_ahead - i < kPathSlots &&
-           host.OpenAhead(paths->HostPath(list, named_ahead))) {
+    while (named_ahead < list.size() && named_ahead - i < kPathSlots) {
+      const AheadOutcome outcome = host.OpenAhead(paths->HostPath(list, named_ahead));
+      if (outcome == AheadOutcome::kNotTaken) break;
       ++named_ahead;
+      if (outcome == AheadOutcome::kTakenLast) break;
     }
     state.FileHeaderWritten = false;
     if (reader) {

@@ -34,6 +34,9 @@ class WalkDirectory {
   WalkDirectory() = default;
 };
 
+// What HostFiles::OpenAhead did with the file named to it.
+enum class AheadOutcome { kNotTaken, kTaken, kTakenLast };
+
 class HostFiles {
  public:
   HostFiles(const HostFiles&) = delete;
@@ -80,11 +83,13 @@ class HostFiles {
   // Opens the file at host_path ahead of its turn and has the host read it
   // meanwhile, so that it is in memory when OpenFile asks for it. Files must
   // be named in the order OpenFile will ask for them, and their paths stay
-  // in use until then. False, and nothing done, when as many files are open
-  // ahead as can be, or when the host has no way to read ahead: the file is
-  // then opened at its turn. A file that cannot be opened ahead counts as
-  // named: it is opened again at its turn, and only that outcome counts.
-  virtual bool OpenAhead(std::string_view host_path) = 0;
+  // in use until then. kNotTaken, and nothing done, when as many files are
+  // open ahead as can be, or when the host has no way to read ahead: the
+  // file is then opened at its turn. A file that cannot be opened ahead
+  // counts as taken: it is opened again at its turn, and only that outcome
+  // counts. kTakenLast says that the host has no room for another until
+  // OpenFile asks for a file, so that the pass asks no more in vain.
+  virtual AheadOutcome OpenAhead(std::string_view host_path) = 0;
 
  protected:
   HostFiles() = default;

@@ -82,7 +82,9 @@ class MemoryTree final : public HostFiles {
   void HoldDirectory(WalkDirectory& directory) override;
   Status OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) override;
   void PassOver(FileId report_file) override { passed_over_.Name(report_file); }
-  bool OpenAhead(std::string_view /*host_path*/) override { return false; }
+  AheadOutcome OpenAhead(std::string_view /*host_path*/) override {
+    return AheadOutcome::kNotTaken;
+  }
 
   // The bytes of a file and the time of their last write, shared with the
   // readers that have it open.

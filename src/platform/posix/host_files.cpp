@@ -350,20 +350,20 @@ void PosixHostFiles::PassOver(FileId report_file) {
   if (!state_.tree.plain_devices.empty()) state_.tree.stat_each_file = true;
 }
 
-bool PosixHostFiles::OpenAhead(std::string_view host_path) {
+AheadOutcome PosixHostFiles::OpenAhead(std::string_view host_path) {
 #ifdef POSIX_FADV_WILLNEED
   ReadAheadWindow& window = state_.window;
-  if (!window.HasRoom()) return false;
+  if (!window.HasRoom()) return AheadOutcome::kNotTaken;
   UniqueFd fd = OpenFromItsDirectory(state_, host_path, 2);
   if (!fd.valid() && ShortageOf(errno) == Shortage::kDescriptors) {
     window.StopGrowing();
-    return false;
+    return AheadOutcome::kNotTaken;
   }
   window.Add(host_path, std::move(fd));
-  return true;
+  return window.HasRoom() ? AheadOutcome::kTaken : AheadOutcome::kTakenLast;
 #else
   (void)host_path;
-  return false;
+  return AheadOutcome::kNotTaken;
 #endif
 }
 

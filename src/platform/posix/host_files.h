@@ -85,7 +85,7 @@ class PosixHostFiles final : public HostFiles {
   // of those bytes. Anything else not a regular file reads as empty.
   Status OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) override;
   void PassOver(FileId report_file) override;
-  bool OpenAhead(std::string_view host_path) override;
+  AheadOutcome OpenAhead(std::string_view host_path) override;
 
  private:
   HostState state_;

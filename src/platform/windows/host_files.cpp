@@ -156,6 +156,8 @@ Status WindowsHostFiles::OpenFile(std::string_view host_path, std::unique_ptr<So
 }
 
 // Windows reads nothing ahead: one file is open at a time.
-bool WindowsHostFiles::OpenAhead(std::string_view /*host_path*/) { return false; }
+AheadOutcome WindowsHostFiles::OpenAhead(std::string_view /*host_path*/) {
+  return AheadOutcome::kNotTaken;
+}
 
 }  // namespace tokensurvey

@@ -47,7 +47,7 @@ class WindowsHostFiles final : public HostFiles {
   void HoldDirectory(WalkDirectory& directory) override;
   Status OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) override;
   void PassOver(FileId report_file) override { passed_over_.Name(report_file); }
-  bool OpenAhead(std::string_view host_path) override;
+  AheadOutcome OpenAhead(std::string_view host_path) override;
 
  private:
   PassedOverFile passed_over_;
