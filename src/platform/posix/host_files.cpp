@@ -114,8 +114,11 @@ constexpr int kSourceFileFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 constexpr int kListedDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // openat(2) of a listed name, which is never longer than NAME_MAX, from the
-// directory from. Returns no descriptor, with errno set, on failure.
-UniqueFd OpenListedName(int from, std::string_view name, int flags) {
+// directory from. Returns no descriptor, with errno set, on failure. Inline
+// wherever it is called, a file's open among them: its flags are then
+// constants, and the fortified openat takes them without a check of its
+// own.
+[[gnu::always_inline]] inline UniqueFd OpenListedName(int from, std::string_view name, int flags) {
   std::array<char, NAME_MAX + 1> terminated;
   if (name.size() >= terminated.size()) {
     errno = ENAMETOOLONG;
@@ -194,7 +197,7 @@ UniqueFd OpenFileDirectory(HostState& state, std::string_view directory) {
   if (held.fd.valid() && directory.size() > held.path.size() && directory.starts_with(held.path)) {
     return OpenRelative(held.fd.get(), directory.substr(held.path.size()), kHeldDirectoryFlags);
   }
-  return OpenHostPath(std::string(directory), kHeldDirectoryFlags);
+  return OpenHostPath(directory, kHeldDirectoryFlags);
 }
 
 // The directory to open a file of directory (a path ending in "/") from:
@@ -231,7 +234,7 @@ bool IsOtherThanFile(HostState& state, std::string_view host_path) {
   if (cut != 0 && held.fd.valid() && held.path == directory) {
     from = held.fd.get();
   } else if (cut != 0) {
-    opened = OpenHostPath(std::string(directory), kHeldDirectoryFlags);
+    opened = OpenHostPath(directory, kHeldDirectoryFlags);
     if (!opened.valid()) return false;
     from = opened.get();
   }
@@ -261,7 +264,7 @@ UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std:
   const int from = cut == 0 ? AT_FDCWD : HeldDirectory(state, host_path.substr(0, cut), spare);
   if (from == -1) return {};
   if (from == AT_FDCWD && cut != 0) {
-    return OpenHostPath(std::string(host_path), kSourceFileFlags);
+    return OpenHostPath(host_path, kSourceFileFlags);
   }
   return OpenListedName(from, name, kSourceFileFlags);
 }
