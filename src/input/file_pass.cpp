@@ -15,15 +15,7 @@
 namespace tokensurvey {
 namespace {
 
-// The read buffer starts on a cache line: the kernel copies a block into a
-// buffer a few bytes off a line two to three times slower, and where a
-// plain allocation puts one depends on what was allocated before it.
 constexpr std::align_val_t kLineAlignment{64};
-
-struct LineAlignedDelete {
-  void operator()(char* block) const { ::operator delete[](block, kLineAlignment); }
-};
-using AlignedBlock = std::unique_ptr<char[], LineAlignedDelete>;
 
 // Hands the lines of the file at index to handler, with the file's report
 // path, which is written at the first line handed over: most files of a
@@ -71,9 +63,20 @@ struct PassPaths {
 
 }  // namespace
 
+void LineAlignedDelete::operator()(char* block) const {
+  ::operator delete[](block, kLineAlignment);
+}
+
+ReadBlock MakeReadBlock(std::size_t size) { return ReadBlock(new (kLineAlignment) char[size]); }
+
 void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
                   const LineHandler& handler, const PassSettings& settings) {
-  const AlignedBlock block(new (kLineAlignment) char[settings.block_size]);
+  ReadBlock own;
+  char* block = settings.block;
+  if (block == nullptr) {
+    own = MakeReadBlock(settings.block_size);
+    block = own.get();
+  }
   const auto paths = std::make_unique<PassPaths>();
   std::size_t named_ahead = 0;       // files up to here have been named to host.OpenAhead
   std::unique_ptr<SourceFile> file;  // one object, opened anew for each file
@@ -92,7 +95,7 @@ void ScanFileList(HostFiles& host, const FileList& list, ScanState& state,
     if (reader) {
       reader->Restart(*file);
     } else {
-      reader.emplace(*file, std::span<char>(block.get(), settings.block_size), handler.texts,
+      reader.emplace(*file, std::span<char>(block, settings.block_size), handler.texts,
                      settings.long_lines, settings.searches);
     }
     HandLines(*reader, state, list, i, paths->report, handler);
