@@ -248,6 +248,21 @@ bool IsOtherThanFile(HostState& state, std::string_view host_path) {
 // deep or long its path. Returns no descriptor, with errno set, on failure.
 // spare is how many descriptors must stay free besides: the file itself,
 // and the file the pass reads while it opens others ahead.
+// OpenFromItsDirectory for a file that does not lie in the held directory
+// (or a path without "/"): apart, so that the common file costs no room
+// for what this takes.
+[[gnu::noinline]] UniqueFd OpenFromAnotherDirectory(HostState& state, std::string_view host_path,
+                                                    std::uint64_t spare) {
+  const std::size_t cut = host_path.rfind('/') + 1;  // 0 when there is no "/"
+  const std::string_view name = host_path.substr(cut);
+  const int from = cut == 0 ? AT_FDCWD : HeldDirectory(state, host_path.substr(0, cut), spare);
+  if (from == -1) return {};
+  if (from == AT_FDCWD && cut != 0) {
+    return OpenHostPath(host_path, kSourceFileFlags);
+  }
+  return OpenListedName(from, name, kSourceFileFlags);
+}
+
 UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std::uint64_t spare) {
   // Most files lie in the held directory, the one of the file before: a
   // compare of its path and a look for "/" in the name settle it, where a
@@ -259,14 +274,7 @@ UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std:
       return OpenListedName(held.fd.get(), name, kSourceFileFlags);
     }
   }
-  const std::size_t cut = host_path.rfind('/') + 1;  // 0 when there is no "/"
-  const std::string_view name = host_path.substr(cut);
-  const int from = cut == 0 ? AT_FDCWD : HeldDirectory(state, host_path.substr(0, cut), spare);
-  if (from == -1) return {};
-  if (from == AT_FDCWD && cut != 0) {
-    return OpenHostPath(host_path, kSourceFileFlags);
-  }
-  return OpenListedName(from, name, kSourceFileFlags);
+  return OpenFromAnotherDirectory(state, host_path, spare);
 }
 
 }  // namespace
