@@ -321,22 +321,36 @@ void PosixHostFiles::HoldDirectory(WalkDirectory& walk_directory) {
 Status PosixHostFiles::OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) {
   if (*file == nullptr) *file = std::make_unique<PosixSourceFile>();
   auto& opened = static_cast<PosixSourceFile&>(**file);
-  const auto passed_over = [&opened] {
-    opened.Open(-1, 0);  // open as an empty file
-    return Status::Ok();
-  };
   UniqueFd fd;
   RegularFile regular;
   // A file opened ahead comes with its fstat where the window took one.
   state_.window.Take(host_path, &fd, &regular);
+  // Where the walk vouched for the tree, the first read tells what an
+  // fstat would, in the common case without one.
+  if (fd.valid() && !regular.known && state_.tree.SparesFstat()) {
+    opened.OpenUnsized(fd.Release(), passed_over_);
+    return Status::Ok();
+  }
+  return OpenOtherwise(host_path, fd.Release(), regular, opened);
+}
+
+// OpenFile for a file not opened ahead, one whose fstat the window took, or
+// one of a tree read with an fstat a file: apart, so that a file opened
+// ahead on a tree the walk vouched for costs no room for what this takes.
+Status PosixHostFiles::OpenOtherwise(std::string_view host_path, int opened_ahead,
+                                     const RegularFile& known, PosixSourceFile& opened) {
+  const auto passed_over = [&opened] {
+    opened.Open(-1, 0);  // open as an empty file
+    return Status::Ok();
+  };
+  UniqueFd fd(opened_ahead);
+  RegularFile regular = known;
   if (!fd.valid()) fd = OpenFromItsDirectory(state_, host_path, 1);
   if (!fd.valid()) {
     const int error = errno;
     // A socket put in the file's place cannot be opened at all.
     return IsOtherThanFile(state_, host_path) ? passed_over() : Status::Error(error);
   }
-  // Where the walk vouched for the tree, the first read tells what an
-  // fstat would, in the common case without one.
   if (!regular.known && state_.tree.SparesFstat()) {
     opened.OpenUnsized(fd.Release(), passed_over_);
     return Status::Ok();

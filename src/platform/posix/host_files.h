@@ -88,6 +88,9 @@ class PosixHostFiles final : public HostFiles {
   AheadOutcome OpenAhead(std::string_view host_path) override;
 
  private:
+  [[gnu::noinline]] Status OpenOtherwise(std::string_view host_path, int opened_ahead,
+                                         const RegularFile& known, PosixSourceFile& opened);
+
   HostState state_;
   PassedOverFile passed_over_;
 };
