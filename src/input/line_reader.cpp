@@ -28,14 +28,6 @@ LineReader::LineReader(SourceFile& file, std::span<char> buffer,
   for (const std::string_view text : texts) longest_text_ = std::max(longest_text_, text.size());
 }
 
-void LineReader::Restart(SourceFile& file) {
-  file_ = &file;
-  next_ = buffer_.data();
-  end_ = buffer_.data();
-  block_offset_ = 0;
-  asked_whether_rereadable_ = false;
-}
-
 bool LineReader::Refill() {
   block_offset_ += static_cast<std::uint64_t>(end_ - buffer_.data());
   std::size_t got = 0;
