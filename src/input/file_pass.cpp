@@ -10,6 +10,8 @@
 #include "common/io_failure.h"
 #include "common/report_stream.h"
 #include "input/line_reader.h"
+#include "platform/directory_search.h"
+#include "platform/host_files.h"
 #include "platform/source_file.h"
 
 namespace tokensurvey {
@@ -40,24 +42,39 @@ void HandLines(LineReader& reader, ScanState& state, const FileList& list, std::
 
 // The host paths of the files named to the host ahead of their turn, which
 // must stay in use until they are opened, each in the slot of its index:
-// more files are never named ahead than there are slots.
+// more files are never named ahead than there are slots. A file's path is
+// its directory's, written once for the directory's files in a slot of its
+// own, and its name where the list keeps it.
 constexpr std::size_t kPathSlots = 64;
 
-// Writes the list's paths in order, each once: the report path of the file
-// read, and the host paths of it and the files named ahead.
 struct PassPaths {
   BuiltPath report;
   BuiltPath host_directory;
-  std::array<PathBuffer, kPathSlots> host;
-  std::size_t host_written = 0;  // files whose host paths have been written
+  // The host paths of the directories of the files named ahead, with the
+  // separator that ends them, in turn: as many directories as files at most.
+  std::array<PathBuffer, kPathSlots> directories;
+  std::array<HostFilePath, kPathSlots> host;
+  std::size_t host_written = 0;         // files whose host paths have been written
+  std::size_t directories_written = 0;  // directories written so far
+  std::size_t directory = 0;            // the list's index of the last one
 
-  std::string_view HostPath(const FileList& list, std::size_t index) {
-    PathBuffer& slot = host[index % kPathSlots];
+  const HostFilePath& HostPath(const FileList& list, std::size_t index) {
+    HostFilePath& slot = host[index % kPathSlots];
     if (index == host_written) {
-      slot.WriteAt(0, list.WritePath(index, PathKind::kHost, &host_directory));
+      const std::string_view name = list.NameOf(index);
+      if (directories_written == 0 || list.DirectoryOf(index) != directory) {
+        directory = list.DirectoryOf(index);
+        PathBuffer& written = directories[directories_written++ % kPathSlots];
+        written.WriteAt(0, list.WriteDirectoryOf(index, PathKind::kHost, &host_directory));
+        // A file given whole is its directory's path itself.
+        if (!name.empty()) written.JoinAt(written.size(), kHostPathSeparator, {});
+      }
+      const std::string_view directory_path =
+          directories[(directories_written - 1) % kPathSlots].view();
+      slot = name.empty() ? HostFilePath(directory_path) : HostFilePath(directory_path, name);
       ++host_written;
     }
-    return slot.view();
+    return slot;
   }
 };
 

@@ -224,16 +224,15 @@ int HeldDirectory(HostState& state, std::string_view directory, std::uint64_t sp
 // Whether host_path leads to something that is there but is not a regular
 // file. Looked up by its name in its directory, the held one where it is
 // that directory, so that a path of any length can be asked about.
-bool IsOtherThanFile(HostState& state, std::string_view host_path) {
-  const std::size_t cut = host_path.rfind('/') + 1;  // 0 when there is no "/"
-  const std::string name(host_path.substr(cut));
-  const std::string_view directory = host_path.substr(0, cut);
+bool IsOtherThanFile(HostState& state, const HostFilePath& host_path) {
+  const std::string name(host_path.name);
+  const std::string_view directory = host_path.directory;
   const HeldFileDirectory& held = state.file_directory;
   UniqueFd opened;
   int from = AT_FDCWD;
-  if (cut != 0 && held.fd.valid() && held.path == directory) {
+  if (!directory.empty() && held.fd.valid() && held.path == directory) {
     from = held.fd.get();
-  } else if (cut != 0) {
+  } else if (!directory.empty()) {
     opened = OpenHostPath(directory, kHeldDirectoryFlags);
     if (!opened.valid()) return false;
     from = opened.get();
@@ -242,37 +241,32 @@ bool IsOtherThanFile(HostState& state, std::string_view host_path) {
   return fstatat(from, name.c_str(), &info, 0) == 0 && !S_ISREG(info.st_mode);
 }
 
+// OpenFromItsDirectory for a file that does not lie in the held directory
+// (or a name alone): apart, so that the common file costs no room for what
+// this takes.
+[[gnu::noinline]] UniqueFd OpenFromAnotherDirectory(HostState& state, const HostFilePath& host_path,
+                                                    std::uint64_t spare) {
+  const std::string_view directory = host_path.directory;
+  const int from = directory.empty() ? AT_FDCWD : HeldDirectory(state, directory, spare);
+  if (from == -1) return {};
+  if (from == AT_FDCWD && !directory.empty()) {
+    return OpenHostPath(host_path.Whole(), kSourceFileFlags);
+  }
+  return OpenListedName(from, host_path.name, kSourceFileFlags);
+}
+
 // Opens the file at host_path from the directory it lies in, which stays
 // held for the files after it: a directory's files are next to each other
 // in the pass, so each file costs the kernel one name to look up, however
-// deep or long its path. Returns no descriptor, with errno set, on failure.
-// spare is how many descriptors must stay free besides: the file itself,
-// and the file the pass reads while it opens others ahead.
-// OpenFromItsDirectory for a file that does not lie in the held directory
-// (or a path without "/"): apart, so that the common file costs no room
-// for what this takes.
-[[gnu::noinline]] UniqueFd OpenFromAnotherDirectory(HostState& state, std::string_view host_path,
-                                                    std::uint64_t spare) {
-  const std::size_t cut = host_path.rfind('/') + 1;  // 0 when there is no "/"
-  const std::string_view name = host_path.substr(cut);
-  const int from = cut == 0 ? AT_FDCWD : HeldDirectory(state, host_path.substr(0, cut), spare);
-  if (from == -1) return {};
-  if (from == AT_FDCWD && cut != 0) {
-    return OpenHostPath(host_path, kSourceFileFlags);
-  }
-  return OpenListedName(from, name, kSourceFileFlags);
-}
-
-UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std::uint64_t spare) {
-  // Most files lie in the held directory, the one of the file before: a
-  // compare of its path and a look for "/" in the name settle it, where a
-  // search back for the last "/" costs a step a byte.
+// deep or long its path, and the host a compare of its directory's path.
+// Returns no descriptor, with errno set, on failure. spare is how many
+// descriptors must stay free besides: the file itself, and the file the
+// pass reads while it opens others ahead.
+UniqueFd OpenFromItsDirectory(HostState& state, const HostFilePath& host_path,
+                              std::uint64_t spare) {
   const HeldFileDirectory& held = state.file_directory;
-  if (held.fd.valid() && host_path.size() > held.path.size() && host_path.starts_with(held.path)) {
-    const std::string_view name = host_path.substr(held.path.size());
-    if (name.find('/') == std::string_view::npos) {
-      return OpenListedName(held.fd.get(), name, kSourceFileFlags);
-    }
+  if (held.fd.valid() && !host_path.directory.empty() && host_path.directory == held.path) {
+    return OpenListedName(held.fd.get(), host_path.name, kSourceFileFlags);
   }
   return OpenFromAnotherDirectory(state, host_path, spare);
 }
@@ -318,7 +312,7 @@ void PosixHostFiles::HoldDirectory(WalkDirectory& walk_directory) {
   ++state_.budget.walk_held;
 }
 
-Status PosixHostFiles::OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) {
+Status PosixHostFiles::OpenFile(const HostFilePath& host_path, std::unique_ptr<SourceFile>* file) {
   if (*file == nullptr) *file = std::make_unique<PosixSourceFile>();
   auto& opened = static_cast<PosixSourceFile&>(**file);
   UniqueFd fd;
@@ -337,7 +331,7 @@ Status PosixHostFiles::OpenFile(std::string_view host_path, std::unique_ptr<Sour
 // OpenFile for a file not opened ahead, one whose fstat the window took, or
 // one of a tree read with an fstat a file: apart, so that a file opened
 // ahead on a tree the walk vouched for costs no room for what this takes.
-Status PosixHostFiles::OpenOtherwise(std::string_view host_path, int opened_ahead,
+Status PosixHostFiles::OpenOtherwise(const HostFilePath& host_path, int opened_ahead,
                                      const RegularFile& known, PosixSourceFile& opened) {
   const auto passed_over = [&opened] {
     opened.Open(-1, 0);  // open as an empty file
@@ -375,7 +369,7 @@ void PosixHostFiles::PassOver(FileId report_file) {
   if (!state_.tree.plain_devices.empty()) state_.tree.stat_each_file = true;
 }
 
-AheadOutcome PosixHostFiles::OpenAhead(std::string_view host_path) {
+AheadOutcome PosixHostFiles::OpenAhead(const HostFilePath& host_path) {
 #ifdef POSIX_FADV_WILLNEED
   ReadAheadWindow& window = state_.window;
   if (!window.HasRoom()) return AheadOutcome::kNotTaken;

@@ -83,12 +83,12 @@ class PosixHostFiles final : public HostFiles {
   // FIFO that holds bytes, or a device that gives less than a block at
   // once, put in a listed file's place since the listing, reads as a file
   // of those bytes. Anything else not a regular file reads as empty.
-  Status OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) override;
+  Status OpenFile(const HostFilePath& host_path, std::unique_ptr<SourceFile>* file) override;
   void PassOver(FileId report_file) override;
-  AheadOutcome OpenAhead(std::string_view host_path) override;
+  AheadOutcome OpenAhead(const HostFilePath& host_path) override;
 
  private:
-  [[gnu::noinline]] Status OpenOtherwise(std::string_view host_path, int opened_ahead,
+  [[gnu::noinline]] Status OpenOtherwise(const HostFilePath& host_path, int opened_ahead,
                                          const RegularFile& known, PosixSourceFile& opened);
 
   HostState state_;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/directory_search.h"
+#include "platform/host_files.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tokensurvey {
@@ -77,7 +78,7 @@ class ReadAheadWindow {
   // passed over. path must stay in use until the file is taken. The window
   // must have room. Inline, as Take: both come once a file, and on a tree
   // in memory most files are neither sampled nor announced.
-  void Add(std::string_view path, UniqueFd fd) {
+  void Add(const HostFilePath& path, UniqueFd fd) {
     EarlyFile& early = At(count_);
     early.path = path;
     early.fd = std::move(fd);
@@ -102,13 +103,14 @@ class ReadAheadWindow {
   // and returns true. Otherwise the files were
   // asked for out of order and what was opened ahead is of no use: the
   // window is emptied, and false returned.
-  bool Take(std::string_view path, UniqueFd* fd, RegularFile* file) {
+  bool Take(const HostFilePath& path, UniqueFd* fd, RegularFile* file) {
     if (count_ == 0) return false;
     EarlyFile& front = ring_[first_];
     // The pass names a file and asks for it by the same bytes: a path that
     // is where the one named was needs no compare.
-    const bool same = (front.path.data() == path.data() && front.path.size() == path.size()) ||
-                      front.path == path;
+    const bool same =
+        (IsAt(front.path.directory, path.directory) && IsAt(front.path.name, path.name)) ||
+        front.path == path;
     if (!same) {
       Clear();
       return false;
@@ -122,11 +124,14 @@ class ReadAheadWindow {
 
  private:
   struct EarlyFile {
-    std::string_view path;
+    HostFilePath path;
     UniqueFd fd;
     RegularFile file;
   };
 
+  static bool IsAt(std::string_view a, std::string_view b) {
+    return a.data() == b.data() && a.size() == b.size();
+  }
   EarlyFile& At(std::size_t index) { return ring_[(first_ + index) % ring_.size()]; }
   [[gnu::noinline]] void Clear();
   bool IsRegular(EarlyFile& early);
