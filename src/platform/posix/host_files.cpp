@@ -261,9 +261,11 @@ bool IsOtherThanFile(HostState& state, const HostFilePath& host_path) {
 // deep or long its path, and the host a compare of its directory's path.
 // Returns no descriptor, with errno set, on failure. spare is how many
 // descriptors must stay free besides: the file itself, and the file the
-// pass reads while it opens others ahead.
-UniqueFd OpenFromItsDirectory(HostState& state, const HostFilePath& host_path,
-                              std::uint64_t spare) {
+// pass reads while it opens others ahead. Inline, as the open of a listed
+// name in it: the common file costs no call of its own.
+[[gnu::always_inline]] inline UniqueFd OpenFromItsDirectory(HostState& state,
+                                                            const HostFilePath& host_path,
+                                                            std::uint64_t spare) {
   const HeldFileDirectory& held = state.file_directory;
   if (held.fd.valid() && !host_path.directory.empty() && host_path.directory == held.path) {
     return OpenListedName(held.fd.get(), host_path.name, kSourceFileFlags);
