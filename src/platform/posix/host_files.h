@@ -49,7 +49,6 @@ class PosixSourceFile final : public SourceFile {
  private:
   static constexpr std::int64_t kUnsized = -2;
 
-  Status ReadFirst(char* buffer, std::size_t capacity, std::size_t* bytes_read);
   [[gnu::noinline]] Status TellFirstRead(std::int64_t n, int error, std::size_t* bytes_read);
 
   int fd_ = -1;
