@@ -82,7 +82,7 @@ class ReadAheadWindow {
     EarlyFile& early = At(count_);
     early.path = path;
     early.fd = std::move(fd);
-    early.file = {};
+    early.file.known = false;  // the rest is read only where known
     if (early.fd.valid()) {
       if (sampling_ && !announcing_ && opened_ % kSampleEvery != 0) {
         ++opened_;
