@@ -36,7 +36,9 @@ void RunPhases(SurveyRoot root, HostFiles& host, OutputChannel& out, ReportStrea
   const FileKind kinds[] = {{"*.h", &headers}, {"*.c", &c_files}};
   CollectFiles(host, top, kinds);
   report.Write(kHeaderSectionTitle);
-  ScanFileList(host, headers, state, HeaderLineHandler(TokenTable));
+  const ReadBlock block = MakeReadBlock(kReadBlockSize);
+  const PassSettings settings{.block = block.get()};
+  ScanFileList(host, headers, state, HeaderLineHandler(TokenTable), settings);
   headers = FileList();
   report.Write(kAfterHeaderSection);
   SortTokens(TokenTable);
@@ -45,7 +47,7 @@ void RunPhases(SurveyRoot root, HostFiles& host, OutputChannel& out, ReportStrea
   report.Write(kAfterSortedSection);
 
   report.Write(kCSectionTitle);
-  ScanFileList(host, c_files, state, CLineHandler());
+  ScanFileList(host, c_files, state, CLineHandler(), settings);
 }
 
 // The failure that ends a run: running out of memory, or an I/O failure

@@ -100,6 +100,15 @@ std::string_view FileList::WritePath(std::size_t index, PathKind kind, BuiltPath
   return built->path.view();
 }
 
+std::string_view FileList::WriteDirectoryOf(std::size_t index, PathKind kind,
+                                            BuiltPath* built) const {
+  const std::size_t directory = files_[index].directory;
+  if (built->levels.empty() || built->levels.back().directory != directory) {
+    WriteDirectoryPath(directory, kind, built);
+  }
+  return built->path.view().substr(0, built->levels.back().end);
+}
+
 std::string FileList::ReportPath(std::size_t index) const {
   BuiltPath built;
   return std::string(WritePath(index, PathKind::kReport, &built));

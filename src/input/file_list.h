@@ -121,6 +121,18 @@ class FileList {
   // order cost what their differences do. The path stays until built is
   // written again.
   std::string_view WritePath(std::size_t index, PathKind kind, BuiltPath* built) const;
+  // The same for the path of the directory the file at index lies in,
+  // without the separator that would follow it: the file's whole path for
+  // a file given whole. The path stays until built is written again.
+  std::string_view WriteDirectoryOf(std::size_t index, PathKind kind, BuiltPath* built) const;
+  // The directory of the file at index, as an index of this list: files
+  // of one directory have the same.
+  std::size_t DirectoryOf(std::size_t index) const { return files_[index].directory; }
+  // The name of the file at index; empty for a file given whole.
+  std::string_view NameOf(std::size_t index) const {
+    const File& file = files_[index];
+    return {file.name, file.name_size};
+  }
   // The file's paths, written afresh.
   std::string ReportPath(std::size_t index) const;
   std::string HostPath(std::size_t index) const;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <span>
 
 #include "common/scan_state.h"
 #include "input/file_list.h"
@@ -16,11 +18,24 @@ namespace tokensurvey {
 // searched.
 inline constexpr std::size_t kReadBlockSize = std::size_t{256} * 1024;
 
-// How a pass reads: the tool's passes take the defaults; tests, the fuzzer
-// and the benchmarks set the block small, hold long lines or hand the
-// reader other searches.
+// A read block, on a cache line: the kernel copies a block into a buffer a
+// few bytes off a line two to three times slower, and where a plain
+// allocation puts one depends on what was allocated before it.
+struct LineAlignedDelete {
+  void operator()(char* block) const;
+};
+using ReadBlock = std::unique_ptr<char[], LineAlignedDelete>;
+ReadBlock MakeReadBlock(std::size_t size);
+
+// How a pass reads: the tool's passes take the defaults but for the block,
+// one for the run; tests, the fuzzer and the benchmarks set the block
+// small, hold long lines or hand the reader other searches.
 struct PassSettings {
   std::size_t block_size = kReadBlockSize;
+  // Where the pass reads, block_size bytes from MakeReadBlock, shared by a
+  // run's passes so that each after the first reads into pages already
+  // touched; none: the pass makes its own.
+  char* block = nullptr;
   // How a line longer than the block is handed over.
   LongLines long_lines = LongLines::kReadAgain;
   // Chosen as the settings are made, once a pass rather than at every call.

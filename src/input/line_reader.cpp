@@ -31,17 +31,6 @@ LineReader::LineReader(SourceFile& file, std::span<char> buffer,
   for (const std::string_view text : texts) longest_text_ = std::max(longest_text_, text.size());
 }
 
-void LineReader::Restart(SourceFile& file) {
-  file_ = &file;
-  next_ = buffer_.data();
-  end_ = buffer_.data();
-  block_offset_ = 0;
-  asked_whether_rereadable_ = false;
-  unchecked_ = nullptr;
-  unchecked_before_ = kNotInLine;
-  ended_ = false;
-}
-
 bool LineReader::Refill() {
   if (unchecked_ != nullptr || ended_) return RefillPastUnchecked();
   return ReadBlock();

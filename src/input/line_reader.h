@@ -59,8 +59,18 @@ class LineReader {
 
   // Goes on to read file from its start, as a reader made for it would:
   // the buffer, texts and searches stay, as does what was made for lines
-  // not held, so that a pass makes one reader for all its files.
-  void Restart(SourceFile& file);
+  // not held, so that a pass makes one reader for all its files. Inline:
+  // it comes once a file.
+  void Restart(SourceFile& file) {
+    file_ = &file;
+    next_ = buffer_.data();
+    end_ = buffer_.data();
+    block_offset_ = 0;
+    asked_whether_rereadable_ = false;
+    unchecked_ = nullptr;
+    unchecked_before_ = kNotInLine;
+    ended_ = false;
+  }
 
   // True when no byte remains or the next byte is 26. Throws IoFailure.
   // Inline, as PassBreak: both are asked for every line yielded.

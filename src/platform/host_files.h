@@ -8,6 +8,7 @@
 // closes all of it when it goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,45 @@ class WalkDirectory {
  protected:
   WalkDirectory() = default;
 };
+
+// The host path of a file of the pass in two parts: the path of its
+// directory, up to and with the separator before the name (empty for a
+// name alone), and its name, which holds no separator. The pass writes a
+// directory's path once for all its files, and a host that opens a
+// directory's files from it tells a file of that directory by a compare of
+// the directory's part. A whole path is split at its last separator.
+// Implicit from a whole path, as tests and tools name a file.
+struct HostFilePath {
+  HostFilePath() = default;
+  HostFilePath(std::string_view directory_path, std::string_view file_name)
+      : directory(directory_path), name(file_name) {}
+  HostFilePath(std::string_view whole)
+      : directory(whole.substr(0, NameStart(whole))), name(whole.substr(NameStart(whole))) {}
+  HostFilePath(const std::string& whole) : HostFilePath(std::string_view(whole)) {}
+  HostFilePath(const char* whole) : HostFilePath(std::string_view(whole)) {}
+
+  std::string Whole() const {
+    std::string whole(directory);
+    whole += name;
+    return whole;
+  }
+  // The same path, however split.
+  bool operator==(const HostFilePath& other) const {
+    return directory.size() + name.size() == other.directory.size() + other.name.size() &&
+           Whole() == other.Whole();
+  }
+
+  std::string_view directory;
+  std::string_view name;
+
+ private:
+  static std::size_t NameStart(std::string_view whole) {
+    return whole.rfind(kHostPathSeparator) + 1;  // 0 when there is none
+  }
+};
+
+// What HostFiles::OpenAhead did with the file named to it.
+enum class AheadOutcome { kNotTaken, kTaken, kTakenLast };
 
 class HostFiles {
  public:
@@ -71,7 +111,7 @@ class HostFiles {
   // the walk would have left the one out, and the other is the report
   // itself. Files of one directory are asked for one after another, so the
   // host may keep that directory open to open them from.
-  virtual Status OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) = 0;
+  virtual Status OpenFile(const HostFilePath& host_path, std::unique_ptr<SourceFile>* file) = 0;
 
   // Names the file the report is written to, so that OpenFile passes it
   // over: read back, the report would grow with every run through it.
@@ -80,11 +120,13 @@ class HostFiles {
   // Opens the file at host_path ahead of its turn and has the host read it
   // meanwhile, so that it is in memory when OpenFile asks for it. Files must
   // be named in the order OpenFile will ask for them, and their paths stay
-  // in use until then. False, and nothing done, when as many files are open
-  // ahead as can be, or when the host has no way to read ahead: the file is
-  // then opened at its turn. A file that cannot be opened ahead counts as
-  // named: it is opened again at its turn, and only that outcome counts.
-  virtual bool OpenAhead(std::string_view host_path) = 0;
+  // in use until then. kNotTaken, and nothing done, when as many files are
+  // open ahead as can be, or when the host has no way to read ahead: the
+  // file is then opened at its turn. A file that cannot be opened ahead
+  // counts as taken: it is opened again at its turn, and only that outcome
+  // counts. kTakenLast says that the host has no room for another until
+  // OpenFile asks for a file, so that the pass asks no more in vain.
+  virtual AheadOutcome OpenAhead(const HostFilePath& host_path) = 0;
 
  protected:
   HostFiles() = default;

@@ -105,11 +105,12 @@ void FaultyTree::HoldDirectory(WalkDirectory& directory) {
   inner_.HoldDirectory(*static_cast<FaultyDirectory&>(directory).inner);
 }
 
-Status FaultyTree::OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) {
-  if (*file == nullptr) *file = std::make_unique<FaultyFile>(*this, std::string(host_path));
+Status FaultyTree::OpenFile(const HostFilePath& host_path, std::unique_ptr<SourceFile>* file) {
+  const std::string path = host_path.Whole();
+  if (*file == nullptr) *file = std::make_unique<FaultyFile>(*this, path);
   auto& faulty = static_cast<FaultyFile&>(**file);
-  faulty.path.assign(host_path);
-  if (const int error = Enter(TreeMethod::kOpenFile, host_path)) return Status::Error(error);
+  faulty.path.assign(path);
+  if (const int error = Enter(TreeMethod::kOpenFile, path)) return Status::Error(error);
   return inner_.OpenFile(host_path, &faulty.inner);
 }
 

@@ -58,9 +58,11 @@ class FaultyTree final : public HostFiles {
                           std::unique_ptr<WalkDirectory>* directory, DirectoryId* id) override;
   Status ListDirectory(WalkDirectory& directory, DirectoryListing* listing) override;
   void HoldDirectory(WalkDirectory& directory) override;
-  Status OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) override;
+  Status OpenFile(const HostFilePath& host_path, std::unique_ptr<SourceFile>* file) override;
   void PassOver(FileId report_file) override { inner_.PassOver(report_file); }
-  bool OpenAhead(std::string_view host_path) override { return inner_.OpenAhead(host_path); }
+  AheadOutcome OpenAhead(const HostFilePath& host_path) override {
+    return inner_.OpenAhead(host_path);
+  }
 
   // Counts and traces a call of method on path; the error to fail it with,
   // or 0 to forward it.

@@ -299,11 +299,11 @@ void MemoryTree::HoldDirectory(WalkDirectory& directory) {
   if (!hold_directories_) static_cast<MemoryWalkDirectory&>(directory).open = false;
 }
 
-Status MemoryTree::OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) {
-  const std::string path(host_path);
+Status MemoryTree::OpenFile(const HostFilePath& host_path, std::unique_ptr<SourceFile>* file) {
+  const std::string path = host_path.Whole();
   if (const int error = Hit(path, Call::kOpenFile)) return Status::Error(error);
   std::size_t node = 0;
-  const Status status = ResolveHostPath(host_path, &node);
+  const Status status = ResolveHostPath(path, &node);
   if (!status.ok()) return status;
   // What is not a regular file, and the report's own file, open as empty.
   const bool empty = nodes_[node].kind != Kind::kFile || passed_over_.Is({1, node + 1});

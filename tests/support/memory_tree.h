@@ -80,9 +80,11 @@ class MemoryTree final : public HostFiles {
                           std::unique_ptr<WalkDirectory>* directory, DirectoryId* id) override;
   Status ListDirectory(WalkDirectory& directory, DirectoryListing* listing) override;
   void HoldDirectory(WalkDirectory& directory) override;
-  Status OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) override;
+  Status OpenFile(const HostFilePath& host_path, std::unique_ptr<SourceFile>* file) override;
   void PassOver(FileId report_file) override { passed_over_.Name(report_file); }
-  bool OpenAhead(std::string_view /*host_path*/) override { return false; }
+  AheadOutcome OpenAhead(const HostFilePath& /*host_path*/) override {
+    return AheadOutcome::kNotTaken;
+  }
 
   // The bytes of a file and the time of their last write, shared with the
   // readers that have it open.

@@ -114,8 +114,11 @@ constexpr int kSourceFileFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 constexpr int kListedDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // openat(2) of a listed name, which is never longer than NAME_MAX, from the
-// directory from. Returns no descriptor, with errno set, on failure.
-UniqueFd OpenListedName(int from, std::string_view name, int flags) {
+// directory from. Returns no descriptor, with errno set, on failure. Inline
+// wherever it is called, a file's open among them: its flags are then
+// constants, and the fortified openat takes them without a check of its
+// own.
+[[gnu::always_inline]] inline UniqueFd OpenListedName(int from, std::string_view name, int flags) {
   std::array<char, NAME_MAX + 1> terminated;
   if (name.size() >= terminated.size()) {
     errno = ENAMETOOLONG;
@@ -194,7 +197,7 @@ UniqueFd OpenFileDirectory(HostState& state, std::string_view directory) {
   if (held.fd.valid() && directory.size() > held.path.size() && directory.starts_with(held.path)) {
     return OpenRelative(held.fd.get(), directory.substr(held.path.size()), kHeldDirectoryFlags);
   }
-  return OpenHostPath(std::string(directory), kHeldDirectoryFlags);
+  return OpenHostPath(directory, kHeldDirectoryFlags);
 }
 
 // The directory to open a file of directory (a path ending in "/") from:
@@ -221,17 +224,16 @@ int HeldDirectory(HostState& state, std::string_view directory, std::uint64_t sp
 // Whether host_path leads to something that is there but is not a regular
 // file. Looked up by its name in its directory, the held one where it is
 // that directory, so that a path of any length can be asked about.
-bool IsOtherThanFile(HostState& state, std::string_view host_path) {
-  const std::size_t cut = host_path.rfind('/') + 1;  // 0 when there is no "/"
-  const std::string name(host_path.substr(cut));
-  const std::string_view directory = host_path.substr(0, cut);
+bool IsOtherThanFile(HostState& state, const HostFilePath& host_path) {
+  const std::string name(host_path.name);
+  const std::string_view directory = host_path.directory;
   const HeldFileDirectory& held = state.file_directory;
   UniqueFd opened;
   int from = AT_FDCWD;
-  if (cut != 0 && held.fd.valid() && held.path == directory) {
+  if (!directory.empty() && held.fd.valid() && held.path == directory) {
     from = held.fd.get();
-  } else if (cut != 0) {
-    opened = OpenHostPath(std::string(directory), kHeldDirectoryFlags);
+  } else if (!directory.empty()) {
+    opened = OpenHostPath(directory, kHeldDirectoryFlags);
     if (!opened.valid()) return false;
     from = opened.get();
   }
@@ -239,21 +241,36 @@ bool IsOtherThanFile(HostState& state, std::string_view host_path) {
   return fstatat(from, name.c_str(), &info, 0) == 0 && !S_ISREG(info.st_mode);
 }
 
+// OpenFromItsDirectory for a file that does not lie in the held directory
+// (or a name alone): apart, so that the common file costs no room for what
+// this takes.
+[[gnu::noinline]] UniqueFd OpenFromAnotherDirectory(HostState& state, const HostFilePath& host_path,
+                                                    std::uint64_t spare) {
+  const std::string_view directory = host_path.directory;
+  const int from = directory.empty() ? AT_FDCWD : HeldDirectory(state, directory, spare);
+  if (from == -1) return {};
+  if (from == AT_FDCWD && !directory.empty()) {
+    return OpenHostPath(host_path.Whole(), kSourceFileFlags);
+  }
+  return OpenListedName(from, host_path.name, kSourceFileFlags);
+}
+
 // Opens the file at host_path from the directory it lies in, which stays
 // held for the files after it: a directory's files are next to each other
 // in the pass, so each file costs the kernel one name to look up, however
-// deep or long its path. Returns no descriptor, with errno set, on failure.
-// spare is how many descriptors must stay free besides: the file itself,
-// and the file the pass reads while it opens others ahead.
-UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std::uint64_t spare) {
-  const std::size_t cut = host_path.rfind('/') + 1;  // 0 when there is no "/"
-  const std::string_view name = host_path.substr(cut);
-  const int from = cut == 0 ? AT_FDCWD : HeldDirectory(state, host_path.substr(0, cut), spare);
-  if (from == -1) return {};
-  if (from == AT_FDCWD && cut != 0) {
-    return OpenHostPath(std::string(host_path), kSourceFileFlags);
+// deep or long its path, and the host a compare of its directory's path.
+// Returns no descriptor, with errno set, on failure. spare is how many
+// descriptors must stay free besides: the file itself, and the file the
+// pass reads while it opens others ahead. Inline, as the open of a listed
+// name in it: the common file costs no call of its own.
+[[gnu::always_inline]] inline UniqueFd OpenFromItsDirectory(HostState& state,
+                                                            const HostFilePath& host_path,
+                                                            std::uint64_t spare) {
+  const HeldFileDirectory& held = state.file_directory;
+  if (held.fd.valid() && !host_path.directory.empty() && host_path.directory == held.path) {
+    return OpenListedName(held.fd.get(), host_path.name, kSourceFileFlags);
   }
-  return OpenListedName(from, name, kSourceFileFlags);
+  return OpenFromAnotherDirectory(state, host_path, spare);
 }
 
 }  // namespace
@@ -297,25 +314,39 @@ void PosixHostFiles::HoldDirectory(WalkDirectory& walk_directory) {
   ++state_.budget.walk_held;
 }
 
-Status PosixHostFiles::OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) {
+Status PosixHostFiles::OpenFile(const HostFilePath& host_path, std::unique_ptr<SourceFile>* file) {
   if (*file == nullptr) *file = std::make_unique<PosixSourceFile>();
   auto& opened = static_cast<PosixSourceFile&>(**file);
-  const auto passed_over = [&opened] {
-    opened.Open(-1, 0);  // open as an empty file
-    return Status::Ok();
-  };
   UniqueFd fd;
   RegularFile regular;
   // A file opened ahead comes with its fstat where the window took one.
   state_.window.Take(host_path, &fd, &regular);
+  // Where the walk vouched for the tree, the first read tells what an
+  // fstat would, in the common case without one.
+  if (fd.valid() && !regular.known && state_.tree.SparesFstat()) {
+    opened.OpenUnsized(fd.Release(), passed_over_);
+    return Status::Ok();
+  }
+  return OpenOtherwise(host_path, fd.Release(), regular, opened);
+}
+
+// OpenFile for a file not opened ahead, one whose fstat the window took, or
+// one of a tree read with an fstat a file: apart, so that a file opened
+// ahead on a tree the walk vouched for costs no room for what this takes.
+Status PosixHostFiles::OpenOtherwise(const HostFilePath& host_path, int opened_ahead,
+                                     const RegularFile& known, PosixSourceFile& opened) {
+  const auto passed_over = [&opened] {
+    opened.Open(-1, 0);  // open as an empty file
+    return Status::Ok();
+  };
+  UniqueFd fd(opened_ahead);
+  RegularFile regular = known;
   if (!fd.valid()) fd = OpenFromItsDirectory(state_, host_path, 1);
   if (!fd.valid()) {
     const int error = errno;
     // A socket put in the file's place cannot be opened at all.
     return IsOtherThanFile(state_, host_path) ? passed_over() : Status::Error(error);
   }
-  // Where the walk vouched for the tree, the first read tells what an
-  // fstat would, in the common case without one.
   if (!regular.known && state_.tree.SparesFstat()) {
     opened.OpenUnsized(fd.Release(), passed_over_);
     return Status::Ok();
@@ -340,20 +371,20 @@ void PosixHostFiles::PassOver(FileId report_file) {
   if (!state_.tree.plain_devices.empty()) state_.tree.stat_each_file = true;
 }
 
-bool PosixHostFiles::OpenAhead(std::string_view host_path) {
+AheadOutcome PosixHostFiles::OpenAhead(const HostFilePath& host_path) {
 #ifdef POSIX_FADV_WILLNEED
   ReadAheadWindow& window = state_.window;
-  if (!window.HasRoom()) return false;
+  if (!window.HasRoom()) return AheadOutcome::kNotTaken;
   UniqueFd fd = OpenFromItsDirectory(state_, host_path, 2);
   if (!fd.valid() && ShortageOf(errno) == Shortage::kDescriptors) {
     window.StopGrowing();
-    return false;
+    return AheadOutcome::kNotTaken;
   }
   window.Add(host_path, std::move(fd));
-  return true;
+  return window.HasRoom() ? AheadOutcome::kTaken : AheadOutcome::kTakenLast;
 #else
   (void)host_path;
-  return false;
+  return AheadOutcome::kNotTaken;
 #endif
 }
 

@@ -49,7 +49,7 @@ class PosixSourceFile final : public SourceFile {
  private:
   static constexpr std::int64_t kUnsized = -2;
 
-  Status ReadFirst(char* buffer, std::size_t capacity, std::size_t* bytes_read);
+  [[gnu::noinline]] Status TellFirstRead(std::int64_t n, int error, std::size_t* bytes_read);
 
   int fd_ = -1;
   // The bytes before the end the host saw when it opened the file (or at
@@ -82,11 +82,14 @@ class PosixHostFiles final : public HostFiles {
   // FIFO that holds bytes, or a device that gives less than a block at
   // once, put in a listed file's place since the listing, reads as a file
   // of those bytes. Anything else not a regular file reads as empty.
-  Status OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) override;
+  Status OpenFile(const HostFilePath& host_path, std::unique_ptr<SourceFile>* file) override;
   void PassOver(FileId report_file) override;
-  bool OpenAhead(std::string_view host_path) override;
+  AheadOutcome OpenAhead(const HostFilePath& host_path) override;
 
  private:
+  [[gnu::noinline]] Status OpenOtherwise(const HostFilePath& host_path, int opened_ahead,
+                                         const RegularFile& known, PosixSourceFile& opened);
+
   HostState state_;
   PassedOverFile passed_over_;
 };

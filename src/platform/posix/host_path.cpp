@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <string>
 
 namespace tokensurvey {
 namespace {
@@ -36,9 +38,13 @@ UniqueFd OpenNameByName(int from, std::string_view path, int flags) {
   }
 }
 
+// relative is shorter than PATH_MAX: terminated in a buffer on the stack,
+// as a directory of the pass is opened by its path at each new directory.
 UniqueFd OpenShort(int from, std::string_view relative, int flags) {
-  const std::string whole(relative);
-  UniqueFd fd(openat(from, whole.c_str(), flags));
+  std::array<char, PATH_MAX> whole;
+  relative.copy(whole.data(), relative.size());
+  whole[relative.size()] = '\0';
+  UniqueFd fd(openat(from, whole.data(), flags));
   if (fd.valid() || errno != ELOOP) return fd;
   return OpenNameByName(from, relative, flags);
 }
@@ -65,11 +71,11 @@ UniqueFd OpenRelative(int from, std::string_view relative, int flags) {
   }
 }
 
-UniqueFd OpenHostPath(const std::string& path, int flags) {
+UniqueFd OpenHostPath(std::string_view path, int flags) {
   if (path.empty() || path[0] != '/') return OpenRelative(AT_FDCWD, path, flags);
   const UniqueFd root(open("/", kSearchOnly));
   if (!root.valid()) return {};
-  return OpenRelative(root.get(), std::string_view(path).substr(1), flags);
+  return OpenRelative(root.get(), path.substr(1), flags);
 }
 
 }  // namespace tokensurvey

@@ -21,6 +21,6 @@ UniqueFd OpenRelative(int from, std::string_view relative, int flags);
 
 // open(2) for a path of any length, as OpenRelative opens it from the
 // working directory (or from "/").
-UniqueFd OpenHostPath(const std::string& path, int flags);
+UniqueFd OpenHostPath(std::string_view path, int flags);
 
 }  // namespace tokensurvey

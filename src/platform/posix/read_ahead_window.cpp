@@ -51,15 +51,6 @@ bool HostRegularFile(int fd, RegularFile* file) {
 
 ResidenceProbe HostResidenceProbe() { return {HostResidenceOf, HostAnnounce, HostRegularFile}; }
 
-void ReadAheadWindow::Add(std::string_view path, UniqueFd fd) {
-  EarlyFile& early = At(count_);
-  early.path = path;
-  early.fd = std::move(fd);
-  early.file = {};
-  if (early.fd.valid()) Consider(early);
-  ++count_;
-}
-
 // Whether the early file may be read from and announced: asked of the host
 // once, and a file that is not regular is let go.
 bool ReadAheadWindow::IsRegular(EarlyFile& early) {
@@ -69,26 +60,12 @@ bool ReadAheadWindow::IsRegular(EarlyFile& early) {
   return false;
 }
 
-bool ReadAheadWindow::Take(std::string_view path, UniqueFd* fd, RegularFile* file) {
-  if (count_ == 0) return false;
-  // The pass names a file and asks for it by the same bytes: a path that
-  // is where the one named was needs no compare.
-  const std::string_view named = At(0).path;
-  const bool same = (named.data() == path.data() && named.size() == path.size()) || named == path;
-  if (!same) {
-    while (count_ > 0) PopFront();
-    return false;
+// Files asked for out of order: those opened ahead are of no use.
+void ReadAheadWindow::Clear() {
+  for (; count_ > 0; --count_) {
+    ring_[first_].fd.Reset();
+    first_ = (first_ + 1) % ring_.size();
   }
-  *fd = std::move(At(0).fd);
-  *file = At(0).file;
-  PopFront();
-  return true;
-}
-
-void ReadAheadWindow::PopFront() {
-  ring_[first_].fd.Reset();
-  first_ = (first_ + 1) % ring_.size();
-  --count_;
 }
 
 // Decides whether to announce a file just opened ahead. One file in

@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "platform/directory_search.h"
+#include "platform/host_files.h"
 #include "platform/posix/unique_fd.h"
 
 namespace tokensurvey {
@@ -74,8 +76,22 @@ class ReadAheadWindow {
   // window samples or announces is asked first whether it is a regular
   // file; one that is not is let go, to be opened again at its turn and
   // passed over. path must stay in use until the file is taken. The window
-  // must have room.
-  void Add(std::string_view path, UniqueFd fd);
+  // must have room. Inline, as Take: both come once a file, and on a tree
+  // in memory most files are neither sampled nor announced.
+  void Add(const HostFilePath& path, UniqueFd fd) {
+    EarlyFile& early = At(count_);
+    early.path = path;
+    early.fd = std::move(fd);
+    early.file.known = false;  // the rest is read only where known
+    if (early.fd.valid()) {
+      if (sampling_ && !announcing_ && opened_ % kSampleEvery != 0) {
+        ++opened_;
+      } else {
+        Consider(early);
+      }
+    }
+    ++count_;
+  }
 
   // Holds no more files than now, for the rest of the run: the files ahead
   // take descriptors the run needs more.
@@ -87,19 +103,39 @@ class ReadAheadWindow {
   // and returns true. Otherwise the files were
   // asked for out of order and what was opened ahead is of no use: the
   // window is emptied, and false returned.
-  bool Take(std::string_view path, UniqueFd* fd, RegularFile* file);
+  bool Take(const HostFilePath& path, UniqueFd* fd, RegularFile* file) {
+    if (count_ == 0) return false;
+    EarlyFile& front = ring_[first_];
+    // The pass names a file and asks for it by the same bytes: a path that
+    // is where the one named was needs no compare.
+    const bool same =
+        (IsAt(front.path.directory, path.directory) && IsAt(front.path.name, path.name)) ||
+        front.path == path;
+    if (!same) {
+      Clear();
+      return false;
+    }
+    *fd = std::move(front.fd);
+    *file = front.file;
+    first_ = (first_ + 1) % ring_.size();
+    --count_;
+    return true;
+  }
 
  private:
   struct EarlyFile {
-    std::string_view path;
+    HostFilePath path;
     UniqueFd fd;
     RegularFile file;
   };
 
+  static bool IsAt(std::string_view a, std::string_view b) {
+    return a.data() == b.data() && a.size() == b.size();
+  }
   EarlyFile& At(std::size_t index) { return ring_[(first_ + index) % ring_.size()]; }
-  void PopFront();
+  [[gnu::noinline]] void Clear();
   bool IsRegular(EarlyFile& early);
-  void Consider(EarlyFile& early);
+  [[gnu::noinline]] void Consider(EarlyFile& early);
   void AnnounceWaitingOnDisk();
 
   ResidenceProbe probe_;

@@ -40,7 +40,20 @@ PosixSourceFile::~PosixSourceFile() {
 Status PosixSourceFile::Read(char* buffer, std::size_t capacity, std::size_t* bytes_read) {
   *bytes_read = 0;
   if (unread_ == 0) return Status::Ok();
-  if (unread_ == kUnsized) return ReadFirst(buffer, capacity, bytes_read);
+  // The first read of a file opened unsized, with the whole block: shorter,
+  // it is the file (0 bytes from a FIFO without a writer too, which is
+  // empty either way), and the file costs no fstat. A full block or a
+  // failure asks fstat what the file is (TellFirstRead), as an open with an
+  // fstat would have.
+  if (unread_ == kUnsized) {
+    const ssize_t n = ReadRetrying(fd_, buffer, capacity);
+    if (n >= 0 && static_cast<std::size_t>(n) < capacity) {
+      unread_ = 0;
+      *bytes_read = static_cast<std::size_t>(n);
+      return Status::Ok();
+    }
+    return TellFirstRead(n, n < 0 ? errno : 0, bytes_read);
+  }
   const std::size_t want = unread_ > 0 ? static_cast<std::size_t>(std::min<std::uint64_t>(
                                              capacity, static_cast<std::uint64_t>(unread_)))
                                        : capacity;
@@ -52,21 +65,12 @@ Status PosixSourceFile::Read(char* buffer, std::size_t capacity, std::size_t* by
   return Status::Ok();
 }
 
-// The first read of a file opened unsized, with the whole block: shorter,
-// it is the file (0 bytes from a FIFO without a writer too, which is empty
-// either way), and the file costs no fstat. A full block or a failure asks
-// fstat what the file is, as an open with an fstat would have: a device
-// fills the block, a directory fails with EISDIR, a FIFO or terminal with
-// EAGAIN. A regular file is then read to the size fstat gives, and its
-// failed read fails.
-Status PosixSourceFile::ReadFirst(char* buffer, std::size_t capacity, std::size_t* bytes_read) {
-  const ssize_t n = ReadRetrying(fd_, buffer, capacity);
-  const int error = errno;
-  if (n >= 0 && static_cast<std::size_t>(n) < capacity) {
-    unread_ = 0;
-    *bytes_read = static_cast<std::size_t>(n);
-    return Status::Ok();
-  }
+// A first read that filled the block or failed (n < 0, with error): a
+// device fills the block, a directory fails with EISDIR, a FIFO or terminal
+// with EAGAIN. A regular file is then read to the size fstat gives, and its
+// failed read fails. Apart from Read, so that the read of a file
+// shorter than the block makes no room for an fstat.
+Status PosixSourceFile::TellFirstRead(std::int64_t n, int error, std::size_t* bytes_read) {
   struct stat info {};
   if (fstat(fd_, &info) != 0) return Status::Error(errno);
   if (!S_ISREG(info.st_mode) || passed_over_->Is(IdOf(info))) {

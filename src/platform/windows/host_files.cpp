@@ -117,7 +117,8 @@ Status WindowsHostFiles::ListDirectory(WalkDirectory& directory, DirectoryListin
 // Nothing is held: the directory's subdirectories are opened by path.
 void WindowsHostFiles::HoldDirectory(WalkDirectory& /*directory*/) {}
 
-Status WindowsHostFiles::OpenFile(std::string_view host_path, std::unique_ptr<SourceFile>* file) {
+Status WindowsHostFiles::OpenFile(const HostFilePath& host_path,
+                                  std::unique_ptr<SourceFile>* file) {
   if (*file == nullptr) *file = std::make_unique<WindowsSourceFile>();
   auto& opened = static_cast<WindowsSourceFile&>(**file);
   const auto passed_over = [&opened] {
@@ -125,7 +126,7 @@ Status WindowsHostFiles::OpenFile(std::string_view host_path, std::unique_ptr<So
     return Status::Ok();
   };
   Win32Path path;
-  const Status status = PrepareHostPath(std::string(host_path), 0, &path);
+  const Status status = PrepareHostPath(host_path.Whole(), 0, &path);
   if (!status.ok()) return status;
   UniqueHandle handle(OpenHostPath(path, GENERIC_READ, FILE_FLAG_SEQUENTIAL_SCAN));
   if (handle.get() == INVALID_HANDLE_VALUE) {
@@ -156,6 +157,8 @@ Status WindowsHostFiles::OpenFile(std::string_view host_path, std::unique_ptr<So
 }
 
 // Windows reads nothing ahead: one file is open at a time.
-bool WindowsHostFiles::OpenAhead(std::string_view /*host_path*/) { return false; }
+AheadOutcome WindowsHostFiles::OpenAhead(const HostFilePath& /*host_path*/) {
+  return AheadOutcome::kNotTaken;
+}
 
 }  // namespace tokensurvey
