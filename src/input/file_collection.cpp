@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <utility>
 
 #include "common/io_failure.h"
 
@@ -102,10 +102,48 @@ void SortKeyed(const DirectoryListing& listing, std::vector<KeyedEntry>& keyed) 
   });
 }
 
-struct DirectoryIdHash {
-  std::size_t operator()(const DirectoryId& id) const {
-    return std::hash<std::uint64_t>()(id.index * 0x9E3779B97F4A7C15ULL ^ id.volume);
+// The directories the walk has taken, by identity, in a table of open
+// addressing: one array of slots for the whole walk, where a set of nodes
+// would cost an allocation for each directory. A free slot holds the one
+// identity no slot can then stand for, which is kept apart.
+class TakenDirectories {
+ public:
+  // Adds id; false when it was there already.
+  bool Add(const DirectoryId& id) {
+    if (id == kFree) return !std::exchange(free_id_taken_, true);
+    if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
+    DirectoryId& slot = SlotOf(id);
+    if (slot == id) return false;
+    slot = id;
+    ++count_;
+    return true;
   }
+
+ private:
+  static constexpr DirectoryId kFree = {UINT64_MAX, UINT64_MAX};
+
+  // The slot that holds id, or the free one where it would go.
+  DirectoryId& SlotOf(const DirectoryId& id) {
+    const std::uint64_t hash =
+        (id.index ^ id.volume * 0xC2B2AE3D27D4EB4FULL) * 0x9E3779B97F4A7C15ULL;
+    const std::size_t mask = slots_.size() - 1;
+    for (auto at = static_cast<std::size_t>(hash >> 32) & mask;; at = (at + 1) & mask) {
+      DirectoryId& slot = slots_[at];
+      if (slot == id || slot == kFree) return slot;
+    }
+  }
+
+  void Grow() {
+    std::vector<DirectoryId> old(std::max<std::size_t>(256, 2 * slots_.size()), kFree);
+    old.swap(slots_);
+    for (const DirectoryId& id : old) {
+      if (id != kFree) SlotOf(id) = id;
+    }
+  }
+
+  std::vector<DirectoryId> slots_;  // a power of two of them, at most three quarters taken
+  std::size_t count_ = 0;
+  bool free_id_taken_ = false;
 };
 
 // The text after the "*" of a pattern, upper-cased: the walk does it once
@@ -355,7 +393,7 @@ void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const 
   // is let go once its last subdirectory is open, so a chain of single
   // subdirectories holds one or two descriptors however deep it goes.
   WalkWay way(directory, kinds);
-  std::unordered_set<DirectoryId, DirectoryIdHash> visited;
+  TakenDirectories visited;
   std::unique_ptr<WalkDirectory> top;
   DirectoryId id;
   const Status opened = host.OpenDirectory(directory.host, &top, &id);
@@ -363,7 +401,7 @@ void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const 
     RaiseIfShortOfResources(opened);
     return;
   }
-  visited.insert(id);
+  visited.Add(id);
   Enter(host, way, {}, std::move(top), kinds);
   while (way.depth() > 0) {
     Frame& parent = way.Top();
@@ -382,7 +420,7 @@ void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const 
       RaiseIfShortOfResources(status);
       continue;
     }
-    if (!visited.insert(id).second) continue;  // closed unread
+    if (!visited.Add(id)) continue;  // closed unread
     Enter(host, way, entry, std::move(child), kinds);
   }
 }
