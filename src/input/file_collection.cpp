@@ -184,10 +184,10 @@ std::size_t NextKindOf(std::string_view name, std::span<const std::string> suffi
 // subtrees are walked.
 struct Frame {
   std::unique_ptr<WalkDirectory> directory;  // open while held, to open its subdirectories from
-  DirectoryListing listing;          // its subdirectories, in walk order, once its files are listed
-  std::size_t next = 0;              // the next of them to walk
-  DirectoryEntry entry;              // its own name, in the listing of the frame above
-  std::vector<std::size_t> in_list;  // its index in each kind's list, or kNotListed
+  DirectoryListing subdirectories;           // in walk order, once its files are listed
+  std::size_t next = 0;                      // the next of them to walk
+  DirectoryEntry entry;                      // its own name, among the frame above's subdirectories
+  std::vector<std::size_t> in_list;          // its index in each kind's list, or kNotListed
 };
 
 // The walk's way from the top directory down to the directory it lists.
@@ -202,11 +202,11 @@ class WalkWay {
   Frame& Top() { return frames_[depth_ - 1]; }
 
   // A new frame below the top one (or the top directory's frame), for the
-  // directory entry names in the top frame's listing.
+  // subdirectory entry names in the top frame.
   Frame& Push(const DirectoryEntry& entry) {
     if (frames_.size() == depth_) frames_.emplace_back();
     Frame& frame = frames_[depth_];
-    frame.listing.Clear();
+    frame.subdirectories.Clear();
     frame.next = 0;
     frame.entry = entry;
     frame.in_list.assign(kinds_.size(), kNotListed);
@@ -221,7 +221,7 @@ class WalkWay {
   }
 
   std::string_view NameAt(std::size_t depth) const {
-    return frames_[depth - 1].listing.NameOf(frames_[depth].entry);
+    return frames_[depth - 1].subdirectories.NameOf(frames_[depth].entry);
   }
 
   // The index in the list of kind of the frame at depth (from 0), added to
@@ -261,6 +261,7 @@ class WalkWay {
     return host_path_;
   }
 
+  DirectoryListing& Listing() { return listing_; }
   std::vector<KeyedEntry>& SortBuffer() { return sort_buffer_; }
   std::span<const std::string> Suffixes() const { return suffixes_; }
 
@@ -272,9 +273,13 @@ class WalkWay {
 
   const SourcePath& top_;
   std::span<const FileKind> kinds_;
-  std::vector<std::string> suffixes_;    // of kinds_, upper-cased
-  std::vector<KeyedEntry> sort_buffer_;  // kept from one directory to the next
-  std::deque<Frame> frames_;  // frames never move, as listings' names are read across them
+  std::vector<std::string> suffixes_;  // of kinds_, upper-cased
+  // Each directory is listed into listing_ and its entries sorted in
+  // sort_buffer_, both kept from one directory to the next: a frame keeps
+  // only its subdirectories' names.
+  DirectoryListing listing_;
+  std::vector<KeyedEntry> sort_buffer_;
+  std::deque<Frame> frames_;  // frames never move, as their names are read across them
   std::size_t depth_ = 0;
   std::string host_path_;               // the last host path written for a directory
   std::vector<std::size_t> host_ends_;  // where the path of each depth ends in it
@@ -302,12 +307,11 @@ void SortWalkedEntries(const DirectoryListing& listing, std::span<const std::str
   SortKeyed(listing, keyed);
 }
 
-// The files of keyed go to the lists of their kinds, in order; the
-// subdirectories stay in the top frame's listing, in walk order.
-void ListSortedEntries(WalkWay& way, const std::vector<KeyedEntry>& keyed,
-                       std::span<const FileKind> kinds) {
+// The files of keyed, entries of listing, go to the lists of their kinds,
+// in order; the subdirectories to the top frame's, in walk order.
+void ListSortedEntries(WalkWay& way, const DirectoryListing& listing,
+                       const std::vector<KeyedEntry>& keyed, std::span<const FileKind> kinds) {
   Frame& frame = way.Top();
-  DirectoryListing& listing = frame.listing;
   const std::size_t depth = way.depth() - 1;
   std::vector<std::size_t>& in_list = frame.in_list;
   const auto add = [&](std::size_t kind, std::string_view name) {
@@ -315,10 +319,9 @@ void ListSortedEntries(WalkWay& way, const std::vector<KeyedEntry>& keyed,
     if (in_list[kind] == kNotListed) way.InList(kind, depth);
     kinds[kind].list->AddFile(in_list[kind], name);
   };
-  listing.entries.clear();
   for (const KeyedEntry& k : keyed) {
     if (k.entry.kind == EntryKind::kDirectory) {
-      listing.entries.push_back(k.entry);
+      frame.subdirectories.Add(listing.NameOf(k.entry), EntryKind::kDirectory);
       continue;
     }
     const std::string_view name = listing.NameOf(k.entry);
@@ -331,21 +334,21 @@ void ListSortedEntries(WalkWay& way, const std::vector<KeyedEntry>& keyed,
 }
 
 // Lists the directory just opened into a new frame of way: its files go to
-// their lists, and what stays in the frame's listing is its subdirectories
-// in walk order. The frame is left for a directory that has none or cannot
-// be read.
+// their lists, and the frame keeps its subdirectories in walk order. The
+// frame is left for a directory that has none or cannot be read.
 void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
            std::unique_ptr<WalkDirectory> directory, std::span<const FileKind> kinds) {
   Frame& frame = way.Push(entry);
-  const Status listed = host.ListDirectory(*directory, &frame.listing);
+  DirectoryListing& listing = way.Listing();
+  const Status listed = host.ListDirectory(*directory, &listing);
   if (!listed.ok()) {
     way.Pop();
     RaiseIfShortOfResources(listed);
     return;
   }
-  SortWalkedEntries(frame.listing, way.Suffixes(), way.SortBuffer());
-  ListSortedEntries(way, way.SortBuffer(), kinds);
-  if (frame.listing.entries.empty()) {
+  SortWalkedEntries(listing, way.Suffixes(), way.SortBuffer());
+  ListSortedEntries(way, listing, way.SortBuffer(), kinds);
+  if (frame.subdirectories.entries.empty()) {
     way.Pop();
     return;
   }
@@ -405,17 +408,17 @@ void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const 
   Enter(host, way, {}, std::move(top), kinds);
   while (way.depth() > 0) {
     Frame& parent = way.Top();
-    if (parent.next == parent.listing.entries.size()) {
+    if (parent.next == parent.subdirectories.entries.size()) {
       way.Pop();
       continue;
     }
-    const DirectoryEntry entry = parent.listing.entries[parent.next++];
-    const std::string_view name = parent.listing.NameOf(entry);
+    const DirectoryEntry entry = parent.subdirectories.entries[parent.next++];
+    const std::string_view name = parent.subdirectories.NameOf(entry);
     std::unique_ptr<WalkDirectory> child;
     const Status status = parent.directory->IsOpen()
                               ? host.OpenSubdirectory(*parent.directory, name, &child, &id)
                               : host.OpenDirectory(way.HostPathOf(name), &child, &id);
-    if (parent.next == parent.listing.entries.size()) parent.directory.reset();
+    if (parent.next == parent.subdirectories.entries.size()) parent.directory.reset();
     if (!status.ok()) {
       RaiseIfShortOfResources(status);
       continue;

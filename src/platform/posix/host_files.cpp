@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -50,34 +51,66 @@ void NoteListedFile(TreeFileSystems& tree, const PassedOverFile& passed_over,
   }
 }
 
-// Adds the entry to the listing, noting what it says for the pass.
-void AddEntry(int fd, const char* name, unsigned char type, std::uint64_t inode,
-              TreeFileSystems& tree, const PassedOverFile& passed_over, DirectoryListing* listing) {
+// The kind of an entry, noting what it says for the pass.
+EntryKind KindOfListed(int fd, const char* name, unsigned char type, std::uint64_t inode,
+                       TreeFileSystems& tree, const PassedOverFile& passed_over) {
   EntryTarget target;
   const EntryKind kind = KindOfEntry(fd, type, name, &target);
   if (kind == EntryKind::kFile) NoteListedFile(tree, passed_over, inode, target);
-  listing->Add(name, kind);
+  return kind;
 }
 
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
+#if defined(__linux__) && defined(__GLIBC__) && \
+    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
 // getdents64 reads the entries straight into a buffer the run keeps, where
 // a directory stream would cost an fstat, an fcntl and an allocation of its
 // own per directory.
 constexpr std::size_t kListingBlockSize = std::size_t{32} * 1024;
 
+// The size of a listed name. The kernel ends a record with the name's
+// terminating zero and pads it to a multiple of eight bytes, so the zero
+// lies in the record's last eight bytes: only those are looked at.
+std::size_t NameSizeOf(const dirent64& entry) {
+  const std::size_t room = entry.d_reclen - offsetof(dirent64, d_name);
+  std::size_t size = room > 8 ? room - 8 : 0;
+  while (size < room && entry.d_name[size] != '\0') ++size;
+  return size;
+}
+
+// Copies a listed name eight bytes at a time: up to seven bytes more are
+// written after it, and read after its record.
+void CopyName(char* to, const char* name, std::size_t size) {
+  for (std::size_t at = 0; at < size; at += sizeof(std::uint64_t)) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, name + at, sizeof bytes);
+    std::memcpy(to + at, &bytes, sizeof bytes);
+  }
+}
+
 Status ReadEntries(int fd, std::vector<char>& block, TreeFileSystems& tree,
                    const PassedOverFile& passed_over, DirectoryListing* listing) {
-  if (block.empty()) block.resize(kListingBlockSize);
+  // Room for the reads past the last record.
+  if (block.empty()) block.resize(kListingBlockSize + sizeof(std::uint64_t));
   for (;;) {
-    const ssize_t n = getdents64(fd, block.data(), block.size());
+    const ssize_t n = getdents64(fd, block.data(), kListingBlockSize);
     if (n < 0) return Status::Error(errno);
     if (n == 0) return Status::Ok();
+    // The names take less room than their records, whose headers are
+    // longer than the seven bytes written after each name.
+    char* const names = listing->Reserve(static_cast<std::size_t>(n));
+    char* name = names;
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(block.data() + at);
       at += entry->d_reclen;
       if (IsDotOrDotDot(entry->d_name)) continue;
-      AddEntry(fd, entry->d_name, entry->d_type, entry->d_ino, tree, passed_over, listing);
+      const EntryKind kind =
+          KindOfListed(fd, entry->d_name, entry->d_type, entry->d_ino, tree, passed_over);
+      const std::size_t size = NameSizeOf(*entry);
+      CopyName(name, entry->d_name, size);
+      listing->AddTaken(name, size, kind);
+      name += size;
     }
+    listing->Take(static_cast<std::size_t>(name - names));
   }
 }
 #else
@@ -100,7 +133,8 @@ Status ReadEntries(int fd, std::vector<char>& /*block*/, TreeFileSystems& tree,
 #else
     const unsigned char type = 0;  // no type in the entry: KindOfEntry looks
 #endif
-    AddEntry(fd, entry->d_name, type, entry->d_ino, tree, passed_over, listing);
+    listing->Add(entry->d_name,
+                 KindOfListed(fd, entry->d_name, type, entry->d_ino, tree, passed_over));
   }
   if (errno != 0) return Status::Error(errno);
   return Status::Ok();
