@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -69,34 +70,47 @@ constexpr std::size_t kListingBlockSize = std::size_t{32} * 1024;
 
 // The size of a listed name. The kernel ends a record with the name's
 // terminating zero and pads it to a multiple of eight bytes, so the zero
-// lies in the record's last eight bytes: only those are looked at.
+// lies in the record's last eight bytes, and is the first zero there once
+// the bytes of the record's header among them are set aside.
 std::size_t NameSizeOf(const dirent64& entry) {
-  const std::size_t room = entry.d_reclen - offsetof(dirent64, d_name);
-  std::size_t size = room > 8 ? room - 8 : 0;
-  while (size < room && entry.d_name[size] != '\0') ++size;
-  return size;
+  constexpr std::size_t kNameAt = offsetof(dirent64, d_name);
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  const std::size_t last = entry.d_reclen - kWord;  // where the last eight bytes begin
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, reinterpret_cast<const char*>(&entry) + last, kWord);
+  if (last < kNameAt) {
+    // A name of four bytes or less: the header's bytes made other than zero.
+    const std::uint64_t header = (std::uint64_t{1} << (8 * (kNameAt - last))) - 1;
+    bytes |= std::endian::native == std::endian::little
+                 ? header
+                 : ~(~std::uint64_t{0} >> (8 * (kNameAt - last)));
+  }
+  // The high bit of each byte that is zero, and of no other.
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t zeros = ~(((bytes & kLow7) + kLow7) | bytes | kLow7);
+  const int bit = std::endian::native == std::endian::little ? std::countr_zero(zeros)
+                                                             : std::countl_zero(zeros);
+  return last + static_cast<std::size_t>(bit) / 8 - kNameAt;
 }
 
-// Copies a listed name eight bytes at a time: up to seven bytes more are
-// written after it, and read after its record.
+// Copies a listed name sixteen bytes at a time: up to fifteen bytes more
+// are written after it, and read after its record.
 void CopyName(char* to, const char* name, std::size_t size) {
-  for (std::size_t at = 0; at < size; at += sizeof(std::uint64_t)) {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, name + at, sizeof bytes);
-    std::memcpy(to + at, &bytes, sizeof bytes);
-  }
+  constexpr std::size_t kStep = 16;
+  for (std::size_t at = 0; at < size; at += kStep) std::memcpy(to + at, name + at, kStep);
 }
 
 Status ReadEntries(int fd, std::vector<char>& block, TreeFileSystems& tree,
                    const PassedOverFile& passed_over, DirectoryListing* listing) {
-  // Room for the reads past the last record.
-  if (block.empty()) block.resize(kListingBlockSize + sizeof(std::uint64_t));
+  // Room for the copies' reads past the last record.
+  if (block.empty()) block.resize(kListingBlockSize + 16);
   for (;;) {
     const ssize_t n = getdents64(fd, block.data(), kListingBlockSize);
     if (n < 0) return Status::Error(errno);
     if (n == 0) return Status::Ok();
-    // The names take less room than their records, whose headers are
-    // longer than the seven bytes written after each name.
+    // The names take less room than their records, whose headers and
+    // terminating zeros are longer than the fifteen bytes written after
+    // each name.
     char* const names = listing->Reserve(static_cast<std::size_t>(n));
     char* name = names;
     for (ssize_t at = 0; at < n;) {
