@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -199,13 +198,13 @@ class WalkWay {
       : top_(top), kinds_(kinds), suffixes_(UpperSuffixesOf(kinds)) {}
 
   std::size_t depth() const { return depth_; }
-  Frame& Top() { return frames_[depth_ - 1]; }
+  Frame& Top() { return *frames_[depth_ - 1]; }
 
   // A new frame below the top one (or the top directory's frame), for the
   // subdirectory entry names in the top frame.
   Frame& Push(const DirectoryEntry& entry) {
-    if (frames_.size() == depth_) frames_.emplace_back();
-    Frame& frame = frames_[depth_];
+    if (frames_.size() == depth_) frames_.push_back(std::make_unique<Frame>());
+    Frame& frame = *frames_[depth_];
     frame.subdirectories.Clear();
     frame.next = 0;
     frame.entry = entry;
@@ -216,12 +215,12 @@ class WalkWay {
 
   void Pop() {
     --depth_;
-    frames_[depth_].directory.reset();
+    frames_[depth_]->directory.reset();
     built_depth_ = std::min(built_depth_, depth_);
   }
 
   std::string_view NameAt(std::size_t depth) const {
-    return frames_[depth - 1].subdirectories.NameOf(frames_[depth].entry);
+    return frames_[depth - 1]->subdirectories.NameOf(frames_[depth]->entry);
   }
 
   // The index in the list of kind of the frame at depth (from 0), added to
@@ -229,17 +228,17 @@ class WalkWay {
   // directories its files are in and the ones on their way.
   std::size_t InList(std::size_t kind, std::size_t depth) {
     std::size_t listed = depth + 1;  // the deepest frame, up from depth, in the list
-    while (listed > 0 && frames_[listed - 1].in_list[kind] == kNotListed) --listed;
+    while (listed > 0 && frames_[listed - 1]->in_list[kind] == kNotListed) --listed;
     FileList& list = *kinds_[kind].list;
     if (listed == 0) {
-      frames_[0].in_list[kind] = list.AddRoot(top_.report, top_.host);
+      frames_[0]->in_list[kind] = list.AddRoot(top_.report, top_.host);
       listed = 1;
     }
     for (; listed <= depth; ++listed) {
-      frames_[listed].in_list[kind] =
-          list.AddDirectory(frames_[listed - 1].in_list[kind], NameAt(listed));
+      frames_[listed]->in_list[kind] =
+          list.AddDirectory(frames_[listed - 1]->in_list[kind], NameAt(listed));
     }
-    return frames_[depth].in_list[kind];
+    return frames_[depth]->in_list[kind];
   }
 
   // The host path of the top frame's subdirectory name, for a directory
@@ -279,7 +278,8 @@ class WalkWay {
   // only its subdirectories' names.
   DirectoryListing listing_;
   std::vector<KeyedEntry> sort_buffer_;
-  std::deque<Frame> frames_;  // frames never move, as their names are read across them
+  // Frames never move, as their names are read across them.
+  std::vector<std::unique_ptr<Frame>> frames_;
   std::size_t depth_ = 0;
   std::string host_path_;               // the last host path written for a directory
   std::vector<std::size_t> host_ends_;  // where the path of each depth ends in it
