@@ -1,7 +1,9 @@
 #include "input/file_collection.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -195,7 +197,20 @@ struct Frame {
 class WalkWay {
  public:
   WalkWay(const SourcePath& top, std::span<const FileKind> kinds)
-      : top_(top), kinds_(kinds), suffixes_(UpperSuffixesOf(kinds)) {}
+      : top_(top), kinds_(kinds), suffixes_(UpperSuffixesOf(kinds)) {
+    // Kinds are looked at last byte first: most files of no kind have a
+    // last byte none of the kinds' suffixes ends in.
+    first_kind_ending_in_.fill(suffixes_.size());
+    for (std::size_t kind = suffixes_.size(); kind-- > 0;) {
+      for (unsigned byte = 0; byte <= UCHAR_MAX; ++byte) {
+        const std::string& suffix = suffixes_[kind];
+        if (suffix.empty() ||
+            UpperAscii(static_cast<char>(byte)) == static_cast<unsigned char>(suffix.back())) {
+          first_kind_ending_in_[byte] = kind;
+        }
+      }
+    }
+  }
 
   std::size_t depth() const { return depth_; }
   Frame& Top() { return *frames_[depth_ - 1]; }
@@ -264,6 +279,13 @@ class WalkWay {
   std::vector<KeyedEntry>& SortBuffer() { return sort_buffer_; }
   std::span<const std::string> Suffixes() const { return suffixes_; }
 
+  // The first kind the file name is of, or Suffixes().size() when none.
+  std::size_t FirstKindOf(std::string_view name) const {
+    if (name.empty()) return NextKindOf(name, suffixes_, 0);
+    const std::size_t first = first_kind_ending_in_[static_cast<unsigned char>(name.back())];
+    return first == suffixes_.size() ? first : NextKindOf(name, suffixes_, first);
+  }
+
  private:
   void AppendName(std::string_view name) {
     if (host_path_.back() != kHostPathSeparator) host_path_ += kHostPathSeparator;
@@ -273,6 +295,8 @@ class WalkWay {
   const SourcePath& top_;
   std::span<const FileKind> kinds_;
   std::vector<std::string> suffixes_;  // of kinds_, upper-cased
+  // For each last byte of a name, the first kind whose suffix may end in it.
+  std::array<std::size_t, UCHAR_MAX + 1> first_kind_ending_in_{};
   // Each directory is listed into listing_ and its entries sorted in
   // sort_buffer_, both kept from one directory to the next: a frame keeps
   // only its subdirectories' names.
@@ -290,15 +314,15 @@ class WalkWay {
 // files of one of the kinds and the subdirectories not hidden by a leading
 // ".". Only those are sorted: on the Linux tree a fifth of the entries are
 // other files. The order of the rest is the same.
-void SortWalkedEntries(const DirectoryListing& listing, std::span<const std::string> suffixes,
+void SortWalkedEntries(const WalkWay& way, const DirectoryListing& listing,
                        std::vector<KeyedEntry>& keyed) {
   keyed.clear();
   for (const DirectoryEntry& e : listing.entries) {
     const std::string_view name = listing.NameOf(e);
     std::size_t kind = 0;
     if (e.kind == EntryKind::kFile) {
-      kind = NextKindOf(name, suffixes, 0);
-      if (kind == suffixes.size()) continue;
+      kind = way.FirstKindOf(name);
+      if (kind == way.Suffixes().size()) continue;
     } else if (e.kind != EntryKind::kDirectory || name[0] == '.') {
       continue;
     }
@@ -346,7 +370,7 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
     RaiseIfShortOfResources(listed);
     return;
   }
-  SortWalkedEntries(listing, way.Suffixes(), way.SortBuffer());
+  SortWalkedEntries(way, listing, way.SortBuffer());
   ListSortedEntries(way, listing, way.SortBuffer(), kinds);
   if (frame.subdirectories.entries.empty()) {
     way.Pop();
