@@ -16,7 +16,7 @@ struct EntryTarget {
 };
 
 // The kind of an entry whose listed type was not taken, from a look at it.
-EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name, EntryTarget* target);
+EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name, EntryTarget* looked);
 
 // The kind of the entry name of the directory open on dir_fd, whose
 // listing gave it type (a d_type value, DT_UNKNOWN where the file system
