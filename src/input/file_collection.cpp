@@ -230,9 +230,19 @@ class WalkWay {
 
   void Pop() {
     --depth_;
-    frames_[depth_]->directory.reset();
+    LetGo(std::move(frames_[depth_]->directory));
     built_depth_ = std::min(built_depth_, depth_);
   }
+
+  // Closes a directory the walk is done with, and keeps it for the host to
+  // open the next one in its place: a directory costs no allocation.
+  void LetGo(std::unique_ptr<WalkDirectory> directory) {
+    if (directory == nullptr) return;
+    directory->Close();
+    spare_ = std::move(directory);
+  }
+  // The directory kept for the next open, or none.
+  std::unique_ptr<WalkDirectory> TakeSpare() { return std::move(spare_); }
 
   std::string_view NameAt(std::size_t depth) const {
     return frames_[depth - 1]->subdirectories.NameOf(frames_[depth]->entry);
@@ -305,9 +315,10 @@ class WalkWay {
   // Frames never move, as their names are read across them.
   std::vector<std::unique_ptr<Frame>> frames_;
   std::size_t depth_ = 0;
-  std::string host_path_;               // the last host path written for a directory
-  std::vector<std::size_t> host_ends_;  // where the path of each depth ends in it
-  std::size_t built_depth_ = 0;         // how many depths of it still hold
+  std::string host_path_;                 // the last host path written for a directory
+  std::vector<std::size_t> host_ends_;    // where the path of each depth ends in it
+  std::size_t built_depth_ = 0;           // how many depths of it still hold
+  std::unique_ptr<WalkDirectory> spare_;  // closed, for the next open
 };
 
 // The entries of listing the walk uses, keyed and sorted into keyed: the
@@ -367,6 +378,7 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
   const Status listed = host.ListDirectory(*directory, &listing);
   if (!listed.ok()) {
     way.Pop();
+    way.LetGo(std::move(directory));
     RaiseIfShortOfResources(listed);
     return;
   }
@@ -374,6 +386,7 @@ void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
   ListSortedEntries(way, listing, way.SortBuffer(), kinds);
   if (frame.subdirectories.entries.empty()) {
     way.Pop();
+    way.LetGo(std::move(directory));
     return;
   }
   host.HoldDirectory(*directory);
@@ -438,16 +451,20 @@ void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const 
     }
     const DirectoryEntry entry = parent.subdirectories.entries[parent.next++];
     const std::string_view name = parent.subdirectories.NameOf(entry);
-    std::unique_ptr<WalkDirectory> child;
+    std::unique_ptr<WalkDirectory> child = way.TakeSpare();
     const Status status = parent.directory->IsOpen()
                               ? host.OpenSubdirectory(*parent.directory, name, &child, &id)
                               : host.OpenDirectory(way.HostPathOf(name), &child, &id);
-    if (parent.next == parent.subdirectories.entries.size()) parent.directory.reset();
+    if (parent.next == parent.subdirectories.entries.size()) way.LetGo(std::move(parent.directory));
     if (!status.ok()) {
+      way.LetGo(std::move(child));
       RaiseIfShortOfResources(status);
       continue;
     }
-    if (!visited.Add(id)) continue;  // closed unread
+    if (!visited.Add(id)) {
+      way.LetGo(std::move(child));  // closed unread
+      continue;
+    }
     Enter(host, way, entry, std::move(child), kinds);
   }
 }

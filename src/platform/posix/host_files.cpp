@@ -174,6 +174,14 @@ UniqueFd OpenListedName(int from, std::string_view name, int flags) {
   return UniqueFd(openat(from, terminated.data(), flags));
 }
 
+// The walk directory *directory holds, closed, or a new one there.
+PosixWalkDirectory& ClosedWalkDirectory(std::unique_ptr<WalkDirectory>* directory) {
+  if (*directory == nullptr) *directory = std::make_unique<PosixWalkDirectory>();
+  auto& closed = static_cast<PosixWalkDirectory&>(**directory);
+  closed.Close();
+  return closed;
+}
+
 // Notes the device of a walk directory: the file system of each device
 // the walk meets is asked once whether it is plain.
 void NoteDevice(TreeFileSystems& tree, int fd, std::uint64_t device) {
@@ -309,23 +317,19 @@ UniqueFd OpenFromItsDirectory(HostState& state, std::string_view host_path, std:
 Status PosixHostFiles::OpenDirectory(const std::string& host_path,
                                      std::unique_ptr<WalkDirectory>* directory, DirectoryId* id) {
   LearnBudget(state_);  // before anything the host opens is counted as others'
-  auto opened = std::make_unique<PosixWalkDirectory>();
-  opened->fd_ = OpenHostPath(host_path, kListedDirectoryFlags);
-  const Status status = Identify(state_.tree, opened->fd_, id);
-  *directory = std::move(opened);
-  return status;
+  PosixWalkDirectory& opened = ClosedWalkDirectory(directory);
+  opened.fd_ = OpenHostPath(host_path, kListedDirectoryFlags);
+  return Identify(state_.tree, opened.fd_, id);
 }
 
 Status PosixHostFiles::OpenSubdirectory(const WalkDirectory& parent, std::string_view name,
                                         std::unique_ptr<WalkDirectory>* directory,
                                         DirectoryId* id) {
   LearnBudget(state_);  // before anything the host opens is counted as others'
-  auto opened = std::make_unique<PosixWalkDirectory>();
-  opened->fd_ = OpenListedName(static_cast<const PosixWalkDirectory&>(parent).fd_.get(), name,
-                               kListedDirectoryFlags);
-  const Status status = Identify(state_.tree, opened->fd_, id);
-  *directory = std::move(opened);
-  return status;
+  const int from = static_cast<const PosixWalkDirectory&>(parent).fd_.get();
+  PosixWalkDirectory& opened = ClosedWalkDirectory(directory);
+  opened.fd_ = OpenListedName(from, name, kListedDirectoryFlags);
+  return Identify(state_.tree, opened.fd_, id);
 }
 
 Status PosixHostFiles::ListDirectory(WalkDirectory& directory, DirectoryListing* listing) {
