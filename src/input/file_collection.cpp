@@ -1,14 +1,15 @@
 #include "input/file_collection.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <utility>
 
 #include "common/io_failure.h"
 
@@ -102,10 +103,48 @@ void SortKeyed(const DirectoryListing& listing, std::vector<KeyedEntry>& keyed) 
   });
 }
 
-struct DirectoryIdHash {
-  std::size_t operator()(const DirectoryId& id) const {
-    return std::hash<std::uint64_t>()(id.index * 0x9E3779B97F4A7C15ULL ^ id.volume);
+// The directories the walk has taken, by identity, in a table of open
+// addressing: one array of slots for the whole walk, where a set of nodes
+// would cost an allocation for each directory. A free slot holds the one
+// identity no slot can then stand for, which is kept apart.
+class TakenDirectories {
+ public:
+  // Adds id; false when it was there already.
+  bool Add(const DirectoryId& id) {
+    if (id == kFree) return !std::exchange(free_id_taken_, true);
+    if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
+    DirectoryId& slot = SlotOf(id);
+    if (slot == id) return false;
+    slot = id;
+    ++count_;
+    return true;
   }
+
+ private:
+  static constexpr DirectoryId kFree = {UINT64_MAX, UINT64_MAX};
+
+  // The slot that holds id, or the free one where it would go.
+  DirectoryId& SlotOf(const DirectoryId& id) {
+    const std::uint64_t hash =
+        (id.index ^ id.volume * 0xC2B2AE3D27D4EB4FULL) * 0x9E3779B97F4A7C15ULL;
+    const std::size_t mask = slots_.size() - 1;
+    for (auto at = static_cast<std::size_t>(hash >> 32) & mask;; at = (at + 1) & mask) {
+      DirectoryId& slot = slots_[at];
+      if (slot == id || slot == kFree) return slot;
+    }
+  }
+
+  void Grow() {
+    std::vector<DirectoryId> old(std::max<std::size_t>(256, 2 * slots_.size()), kFree);
+    old.swap(slots_);
+    for (const DirectoryId& id : old) {
+      if (id != kFree) SlotOf(id) = id;
+    }
+  }
+
+  std::vector<DirectoryId> slots_;  // a power of two of them, at most three quarters taken
+  std::size_t count_ = 0;
+  bool free_id_taken_ = false;
 };
 
 // The text after the "*" of a pattern, upper-cased: the walk does it once
@@ -146,10 +185,10 @@ std::size_t NextKindOf(std::string_view name, std::span<const std::string> suffi
 // subtrees are walked.
 struct Frame {
   std::unique_ptr<WalkDirectory> directory;  // open while held, to open its subdirectories from
-  DirectoryListing listing;          // its subdirectories, in walk order, once its files are listed
-  std::size_t next = 0;              // the next of them to walk
-  DirectoryEntry entry;              // its own name, in the listing of the frame above
-  std::vector<std::size_t> in_list;  // its index in each kind's list, or kNotListed
+  DirectoryListing subdirectories;           // in walk order, once its files are listed
+  std::size_t next = 0;                      // the next of them to walk
+  DirectoryEntry entry;                      // its own name, among the frame above's subdirectories
+  std::vector<std::size_t> in_list;          // its index in each kind's list, or kNotListed
 };
 
 // The walk's way from the top directory down to the directory it lists.
@@ -158,17 +197,30 @@ struct Frame {
 class WalkWay {
  public:
   WalkWay(const SourcePath& top, std::span<const FileKind> kinds)
-      : top_(top), kinds_(kinds), suffixes_(UpperSuffixesOf(kinds)) {}
+      : top_(top), kinds_(kinds), suffixes_(UpperSuffixesOf(kinds)) {
+    // Kinds are looked at last byte first: most files of no kind have a
+    // last byte none of the kinds' suffixes ends in.
+    first_kind_ending_in_.fill(suffixes_.size());
+    for (std::size_t kind = suffixes_.size(); kind-- > 0;) {
+      for (unsigned byte = 0; byte <= UCHAR_MAX; ++byte) {
+        const std::string& suffix = suffixes_[kind];
+        if (suffix.empty() ||
+            UpperAscii(static_cast<char>(byte)) == static_cast<unsigned char>(suffix.back())) {
+          first_kind_ending_in_[byte] = kind;
+        }
+      }
+    }
+  }
 
   std::size_t depth() const { return depth_; }
-  Frame& Top() { return frames_[depth_ - 1]; }
+  Frame& Top() { return *frames_[depth_ - 1]; }
 
   // A new frame below the top one (or the top directory's frame), for the
-  // directory entry names in the top frame's listing.
+  // subdirectory entry names in the top frame.
   Frame& Push(const DirectoryEntry& entry) {
-    if (frames_.size() == depth_) frames_.emplace_back();
-    Frame& frame = frames_[depth_];
-    frame.listing.Clear();
+    if (frames_.size() == depth_) frames_.push_back(std::make_unique<Frame>());
+    Frame& frame = *frames_[depth_];
+    frame.subdirectories.Clear();
     frame.next = 0;
     frame.entry = entry;
     frame.in_list.assign(kinds_.size(), kNotListed);
@@ -178,12 +230,22 @@ class WalkWay {
 
   void Pop() {
     --depth_;
-    frames_[depth_].directory.reset();
+    LetGo(std::move(frames_[depth_]->directory));
     built_depth_ = std::min(built_depth_, depth_);
   }
 
+  // Closes a directory the walk is done with, and keeps it for the host to
+  // open the next one in its place: a directory costs no allocation.
+  void LetGo(std::unique_ptr<WalkDirectory> directory) {
+    if (directory == nullptr) return;
+    directory->Close();
+    spare_ = std::move(directory);
+  }
+  // The directory kept for the next open, or none.
+  std::unique_ptr<WalkDirectory> TakeSpare() { return std::move(spare_); }
+
   std::string_view NameAt(std::size_t depth) const {
-    return frames_[depth - 1].listing.NameOf(frames_[depth].entry);
+    return frames_[depth - 1]->subdirectories.NameOf(frames_[depth]->entry);
   }
 
   // The index in the list of kind of the frame at depth (from 0), added to
@@ -191,17 +253,17 @@ class WalkWay {
   // directories its files are in and the ones on their way.
   std::size_t InList(std::size_t kind, std::size_t depth) {
     std::size_t listed = depth + 1;  // the deepest frame, up from depth, in the list
-    while (listed > 0 && frames_[listed - 1].in_list[kind] == kNotListed) --listed;
+    while (listed > 0 && frames_[listed - 1]->in_list[kind] == kNotListed) --listed;
     FileList& list = *kinds_[kind].list;
     if (listed == 0) {
-      frames_[0].in_list[kind] = list.AddRoot(top_.report, top_.host);
+      frames_[0]->in_list[kind] = list.AddRoot(top_.report, top_.host);
       listed = 1;
     }
     for (; listed <= depth; ++listed) {
-      frames_[listed].in_list[kind] =
-          list.AddDirectory(frames_[listed - 1].in_list[kind], NameAt(listed));
+      frames_[listed]->in_list[kind] =
+          list.AddDirectory(frames_[listed - 1]->in_list[kind], NameAt(listed));
     }
-    return frames_[depth].in_list[kind];
+    return frames_[depth]->in_list[kind];
   }
 
   // The host path of the top frame's subdirectory name, for a directory
@@ -223,8 +285,16 @@ class WalkWay {
     return host_path_;
   }
 
+  DirectoryListing& Listing() { return listing_; }
   std::vector<KeyedEntry>& SortBuffer() { return sort_buffer_; }
   std::span<const std::string> Suffixes() const { return suffixes_; }
+
+  // The first kind the file name is of, or Suffixes().size() when none.
+  std::size_t FirstKindOf(std::string_view name) const {
+    if (name.empty()) return NextKindOf(name, suffixes_, 0);
+    const std::size_t first = first_kind_ending_in_[static_cast<unsigned char>(name.back())];
+    return first == suffixes_.size() ? first : NextKindOf(name, suffixes_, first);
+  }
 
  private:
   void AppendName(std::string_view name) {
@@ -234,28 +304,36 @@ class WalkWay {
 
   const SourcePath& top_;
   std::span<const FileKind> kinds_;
-  std::vector<std::string> suffixes_;    // of kinds_, upper-cased
-  std::vector<KeyedEntry> sort_buffer_;  // kept from one directory to the next
-  std::deque<Frame> frames_;  // frames never move, as listings' names are read across them
+  std::vector<std::string> suffixes_;  // of kinds_, upper-cased
+  // For each last byte of a name, the first kind whose suffix may end in it.
+  std::array<std::size_t, UCHAR_MAX + 1> first_kind_ending_in_{};
+  // Each directory is listed into listing_ and its entries sorted in
+  // sort_buffer_, both kept from one directory to the next: a frame keeps
+  // only its subdirectories' names.
+  DirectoryListing listing_;
+  std::vector<KeyedEntry> sort_buffer_;
+  // Frames never move, as their names are read across them.
+  std::vector<std::unique_ptr<Frame>> frames_;
   std::size_t depth_ = 0;
-  std::string host_path_;               // the last host path written for a directory
-  std::vector<std::size_t> host_ends_;  // where the path of each depth ends in it
-  std::size_t built_depth_ = 0;         // how many depths of it still hold
+  std::string host_path_;                 // the last host path written for a directory
+  std::vector<std::size_t> host_ends_;    // where the path of each depth ends in it
+  std::size_t built_depth_ = 0;           // how many depths of it still hold
+  std::unique_ptr<WalkDirectory> spare_;  // closed, for the next open
 };
 
 // The entries of listing the walk uses, keyed and sorted into keyed: the
 // files of one of the kinds and the subdirectories not hidden by a leading
 // ".". Only those are sorted: on the Linux tree a fifth of the entries are
 // other files. The order of the rest is the same.
-void SortWalkedEntries(const DirectoryListing& listing, std::span<const std::string> suffixes,
+void SortWalkedEntries(const WalkWay& way, const DirectoryListing& listing,
                        std::vector<KeyedEntry>& keyed) {
   keyed.clear();
   for (const DirectoryEntry& e : listing.entries) {
     const std::string_view name = listing.NameOf(e);
     std::size_t kind = 0;
     if (e.kind == EntryKind::kFile) {
-      kind = NextKindOf(name, suffixes, 0);
-      if (kind == suffixes.size()) continue;
+      kind = way.FirstKindOf(name);
+      if (kind == way.Suffixes().size()) continue;
     } else if (e.kind != EntryKind::kDirectory || name[0] == '.') {
       continue;
     }
@@ -264,12 +342,11 @@ void SortWalkedEntries(const DirectoryListing& listing, std::span<const std::str
   SortKeyed(listing, keyed);
 }
 
-// The files of keyed go to the lists of their kinds, in order; the
-// subdirectories stay in the top frame's listing, in walk order.
-void ListSortedEntries(WalkWay& way, const std::vector<KeyedEntry>& keyed,
-                       std::span<const FileKind> kinds) {
+// The files of keyed, entries of listing, go to the lists of their kinds,
+// in order; the subdirectories to the top frame's, in walk order.
+void ListSortedEntries(WalkWay& way, const DirectoryListing& listing,
+                       const std::vector<KeyedEntry>& keyed, std::span<const FileKind> kinds) {
   Frame& frame = way.Top();
-  DirectoryListing& listing = frame.listing;
   const std::size_t depth = way.depth() - 1;
   std::vector<std::size_t>& in_list = frame.in_list;
   const auto add = [&](std::size_t kind, std::string_view name) {
@@ -277,10 +354,9 @@ void ListSortedEntries(WalkWay& way, const std::vector<KeyedEntry>& keyed,
     if (in_list[kind] == kNotListed) way.InList(kind, depth);
     kinds[kind].list->AddFile(in_list[kind], name);
   };
-  listing.entries.clear();
   for (const KeyedEntry& k : keyed) {
     if (k.entry.kind == EntryKind::kDirectory) {
-      listing.entries.push_back(k.entry);
+      frame.subdirectories.Add(listing.NameOf(k.entry), EntryKind::kDirectory);
       continue;
     }
     const std::string_view name = listing.NameOf(k.entry);
@@ -293,22 +369,24 @@ void ListSortedEntries(WalkWay& way, const std::vector<KeyedEntry>& keyed,
 }
 
 // Lists the directory just opened into a new frame of way: its files go to
-// their lists, and what stays in the frame's listing is its subdirectories
-// in walk order. The frame is left for a directory that has none or cannot
-// be read.
+// their lists, and the frame keeps its subdirectories in walk order. The
+// frame is left for a directory that has none or cannot be read.
 void Enter(HostFiles& host, WalkWay& way, const DirectoryEntry& entry,
            std::unique_ptr<WalkDirectory> directory, std::span<const FileKind> kinds) {
   Frame& frame = way.Push(entry);
-  const Status listed = host.ListDirectory(*directory, &frame.listing);
+  DirectoryListing& listing = way.Listing();
+  const Status listed = host.ListDirectory(*directory, &listing);
   if (!listed.ok()) {
     way.Pop();
+    way.LetGo(std::move(directory));
     RaiseIfShortOfResources(listed);
     return;
   }
-  SortWalkedEntries(frame.listing, way.Suffixes(), way.SortBuffer());
-  ListSortedEntries(way, way.SortBuffer(), kinds);
-  if (frame.listing.entries.empty()) {
+  SortWalkedEntries(way, listing, way.SortBuffer());
+  ListSortedEntries(way, listing, way.SortBuffer(), kinds);
+  if (frame.subdirectories.entries.empty()) {
     way.Pop();
+    way.LetGo(std::move(directory));
     return;
   }
   host.HoldDirectory(*directory);
@@ -355,7 +433,7 @@ void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const 
   // is let go once its last subdirectory is open, so a chain of single
   // subdirectories holds one or two descriptors however deep it goes.
   WalkWay way(directory, kinds);
-  std::unordered_set<DirectoryId, DirectoryIdHash> visited;
+  TakenDirectories visited;
   std::unique_ptr<WalkDirectory> top;
   DirectoryId id;
   const Status opened = host.OpenDirectory(directory.host, &top, &id);
@@ -363,26 +441,30 @@ void CollectFiles(HostFiles& host, const SourcePath& directory, std::span<const 
     RaiseIfShortOfResources(opened);
     return;
   }
-  visited.insert(id);
+  visited.Add(id);
   Enter(host, way, {}, std::move(top), kinds);
   while (way.depth() > 0) {
     Frame& parent = way.Top();
-    if (parent.next == parent.listing.entries.size()) {
+    if (parent.next == parent.subdirectories.entries.size()) {
       way.Pop();
       continue;
     }
-    const DirectoryEntry entry = parent.listing.entries[parent.next++];
-    const std::string_view name = parent.listing.NameOf(entry);
-    std::unique_ptr<WalkDirectory> child;
+    const DirectoryEntry entry = parent.subdirectories.entries[parent.next++];
+    const std::string_view name = parent.subdirectories.NameOf(entry);
+    std::unique_ptr<WalkDirectory> child = way.TakeSpare();
     const Status status = parent.directory->IsOpen()
                               ? host.OpenSubdirectory(*parent.directory, name, &child, &id)
                               : host.OpenDirectory(way.HostPathOf(name), &child, &id);
-    if (parent.next == parent.listing.entries.size()) parent.directory.reset();
+    if (parent.next == parent.subdirectories.entries.size()) way.LetGo(std::move(parent.directory));
     if (!status.ok()) {
+      way.LetGo(std::move(child));
       RaiseIfShortOfResources(status);
       continue;
     }
-    if (!visited.insert(id).second) continue;  // closed unread
+    if (!visited.Add(id)) {
+      way.LetGo(std::move(child));  // closed unread
+      continue;
+    }
     Enter(host, way, entry, std::move(child), kinds);
   }
 }

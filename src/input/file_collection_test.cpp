@@ -317,6 +317,28 @@ TEST(CollectFilesTest, NamesAreWrittenRawAndStillOpen) {
   EXPECT_EQ(list.ReportPath(1), "..\\Source\\sp ace\x1b\xff.h");
 }
 
+// Names of every length from one byte to the longest a name may be, each
+// ending a record at another place: the host takes a name's size from its
+// record, and short ones share their record's last eight bytes with its
+// header.
+TEST(CollectFilesTest, NamesOfEveryLengthAreListedWhole) {
+  TempTree tree;
+  std::vector<std::string> expected;
+  for (std::size_t size = 1; size <= 255; ++size) {
+    std::string name(size, 'n');
+    name.back() = 'h';
+    if (size >= 2) name[size - 2] = '.';
+    tree.WriteFile(name, "");
+    if (size >= 2) expected.push_back("..\\Source\\" + name);
+  }
+  // ".h", "n.h", "nn.h" and on: a name comes before the longer ones it
+  // begins.
+  EXPECT_EQ(Collect(tree, "*.h"), expected);
+  const std::vector<std::string> all = Collect(tree, "*h");
+  ASSERT_EQ(all.size(), 255U);
+  EXPECT_EQ(all[1], "..\\Source\\h");
+}
+
 #endif  // _WIN32
 
 }  // namespace

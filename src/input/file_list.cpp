@@ -43,15 +43,6 @@ std::size_t FileList::AddDirectory(std::size_t parent, std::string_view name) {
   return directories_.size() - 1;
 }
 
-void FileList::AddFile(std::size_t directory, std::string_view name) {
-  // A list of 2^32 directories, or a name as long, would take more memory
-  // than any host has.
-  if (directory > UINT32_MAX || name.size() > UINT32_MAX) throw std::bad_alloc();
-  const std::string_view kept = Keep(name);
-  files_.Append({kept.data(), static_cast<std::uint32_t>(kept.size()),
-                 static_cast<std::uint32_t>(directory)});
-}
-
 void FileList::Append(std::string_view report_path, std::string_view host_path) {
   AddFile(AddRoot(report_path, host_path), {});
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,8 +108,16 @@ class FileList {
   // Adds the directory name inside the directory parent, and returns its
   // index.
   std::size_t AddDirectory(std::size_t parent, std::string_view name);
-  // Adds the file name of directory.
-  void AddFile(std::size_t directory, std::string_view name);
+  // Adds the file name of directory. Inline, as the walk adds every file
+  // of the tree this way.
+  void AddFile(std::size_t directory, std::string_view name) {
+    // A list of 2^32 directories, or a name as long, would take more memory
+    // than any host has.
+    if (directory > UINT32_MAX || name.size() > UINT32_MAX) throw std::bad_alloc();
+    const std::string_view kept = Keep(name);
+    files_.Append({kept.data(), static_cast<std::uint32_t>(kept.size()),
+                   static_cast<std::uint32_t>(directory)});
+  }
   // Adds a file whose paths are given whole.
   void Append(std::string_view report_path, std::string_view host_path);
 

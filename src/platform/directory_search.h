@@ -3,7 +3,10 @@
 // host only says what entries there are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,25 +26,51 @@ struct DirectoryEntry {
   EntryKind kind = EntryKind::kOther;
 };
 
-// A directory's entries, their names side by side in one buffer: a listing
-// costs two allocations however many entries it has, and sorting moves
-// small entries, not strings.
-struct DirectoryListing {
-  std::string names;
+// A directory's entries, their names in one buffer: a listing costs two
+// allocations however many entries it has, and sorting moves small entries,
+// not strings. A host may read the names into the buffer itself (Reserve,
+// Take, AddTaken), so that bytes of its own may lie between them and a name
+// is never copied; the buffer grows as it must and is never cleared, so
+// that a listing kept from one directory to the next costs no allocation.
+class DirectoryListing {
+ public:
   std::vector<DirectoryEntry> entries;
 
   std::string_view NameOf(const DirectoryEntry& entry) const {
-    return std::string_view(names).substr(entry.name_begin, entry.name_size);
+    return {names_.get() + entry.name_begin, entry.name_size};
   }
   void Add(std::string_view name, EntryKind kind) {
-    entries.push_back(
-        {static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()), kind});
-    names.append(name);
+    char* const at = Reserve(name.size());
+    if (!name.empty()) std::memcpy(at, name.data(), name.size());
+    Take(name.size());
+    AddTaken(at, name.size(), kind);
   }
   void Clear() {
-    names.clear();
+    size_ = 0;
     entries.clear();
   }
+
+  // Where size bytes may be written after the listing's own, uninitialized
+  // (a page of it is touched only once written), until the next Reserve.
+  char* Reserve(std::size_t size) {
+    if (capacity_ - size_ < size) Grow(size);
+    return names_.get() + size_;
+  }
+  // Makes the first count bytes written where Reserve said the listing's own.
+  void Take(std::size_t count) { size_ += count; }
+  // Adds the entry whose name is the size bytes at name, which the listing
+  // has taken.
+  void AddTaken(const char* name, std::size_t size, EntryKind kind) {
+    entries.push_back(
+        {static_cast<std::uint32_t>(name - names_.get()), static_cast<std::uint32_t>(size), kind});
+  }
+
+ private:
+  void Grow(std::size_t size);
+
+  std::unique_ptr<char[]> names_;
+  std::size_t size_ = 0;      // the bytes taken
+  std::size_t capacity_ = 0;  // of names_
 };
 
 // Identifies a file or directory however it was reached (device and inode,

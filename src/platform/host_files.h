@@ -30,6 +30,9 @@ class WalkDirectory {
   virtual ~WalkDirectory() = default;  // closes it, and lets go of what it held
 
   virtual bool IsOpen() const = 0;
+  // Closes it, and lets go of what it held, as its end would: the host may
+  // then open another directory in its place.
+  virtual void Close() = 0;
 
  protected:
   WalkDirectory() = default;
@@ -85,8 +88,10 @@ class HostFiles {
   // say the directory's identity before anything is read from it, so that
   // a directory walked already costs no listing. The parent's descriptor is
   // used where the host has one, so that opening a subdirectory resolves no
-  // link but its own name. On failure *directory may hold a directory that
-  // is not open.
+  // link but its own name. *directory is empty or holds a directory this
+  // host opened, closed since: the host may open the new one in its place,
+  // so that a walk makes few objects for all its directories. On failure
+  // *directory may hold a directory that is not open.
   virtual Status OpenDirectory(const std::string& host_path,
                                std::unique_ptr<WalkDirectory>* directory, DirectoryId* id) = 0;
   virtual Status OpenSubdirectory(const WalkDirectory& parent, std::string_view name,

@@ -11,6 +11,9 @@ class FaultyDirectory final : public WalkDirectory {
   FaultyDirectory(std::unique_ptr<WalkDirectory> inner, std::string path)
       : inner(std::move(inner)), path(std::move(path)) {}
   bool IsOpen() const override { return inner != nullptr && inner->IsOpen(); }
+  void Close() override {
+    if (inner != nullptr) inner->Close();
+  }
 
   std::unique_ptr<WalkDirectory> inner;
   std::string path;

@@ -48,6 +48,7 @@ class MemoryWalkDirectory final : public WalkDirectory {
  public:
   MemoryWalkDirectory(std::size_t node, std::string path) : node(node), path(std::move(path)) {}
   bool IsOpen() const override { return open; }
+  void Close() override { open = false; }
 
   std::size_t node;
   std::string path;

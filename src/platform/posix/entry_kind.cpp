@@ -15,6 +15,8 @@ EntryKind KindOfMode(mode_t mode) {
   return EntryKind::kOther;
 }
 
+}  // namespace
+
 // Links count as what they lead to; a link that leads nowhere (or round in a
 // circle) still counts as a file, which then fails when it is opened.
 EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name, EntryTarget* looked) {
@@ -30,30 +32,6 @@ EntryKind KindOfLinkOrUnknown(int dir_fd, const char* name, EntryTarget* looked)
     return EntryKind::kFile;
   }
   return EntryKind::kOther;
-}
-
-}  // namespace
-
-// d_type is taken as it is; only links, and entries whose type the file
-// system does not say, cost a look at what they are.
-EntryKind KindOfEntry(int dir_fd, unsigned char type, const char* name, EntryTarget* target) {
-  *target = {};
-#ifdef DT_UNKNOWN
-  switch (type) {
-    case DT_REG:
-      return EntryKind::kFile;
-    case DT_DIR:
-      return EntryKind::kDirectory;
-    case DT_LNK:
-    case DT_UNKNOWN:
-      return KindOfLinkOrUnknown(dir_fd, name, target);
-    default:
-      return EntryKind::kOther;
-  }
-#else
-  (void)type;
-  return KindOfLinkOrUnknown(dir_fd, name, target);
-#endif
 }
 
 }  // namespace tokensurvey

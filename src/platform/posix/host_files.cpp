@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -50,34 +52,79 @@ void NoteListedFile(TreeFileSystems& tree, const PassedOverFile& passed_over,
   }
 }
 
-// Adds the entry to the listing, noting what it says for the pass.
-void AddEntry(int fd, const char* name, unsigned char type, std::uint64_t inode,
-              TreeFileSystems& tree, const PassedOverFile& passed_over, DirectoryListing* listing) {
+// The kind of an entry, noting what it says for the pass.
+EntryKind KindOfListed(int fd, const char* name, unsigned char type, std::uint64_t inode,
+                       TreeFileSystems& tree, const PassedOverFile& passed_over) {
   EntryTarget target;
   const EntryKind kind = KindOfEntry(fd, type, name, &target);
   if (kind == EntryKind::kFile) NoteListedFile(tree, passed_over, inode, target);
-  listing->Add(name, kind);
+  return kind;
 }
 
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
+#if defined(__linux__) && defined(__GLIBC__) && \
+    (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
 // getdents64 reads the entries straight into a buffer the run keeps, where
 // a directory stream would cost an fstat, an fcntl and an allocation of its
 // own per directory.
 constexpr std::size_t kListingBlockSize = std::size_t{32} * 1024;
 
+// The size of a listed name. The kernel ends a record with the name's
+// terminating zero and pads it to a multiple of eight bytes, so the zero
+// lies in the record's last eight bytes, and is the first zero there once
+// the bytes of the record's header among them are set aside.
+std::size_t NameSizeOf(const dirent64& entry) {
+  constexpr std::size_t kNameAt = offsetof(dirent64, d_name);
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  const std::size_t last = entry.d_reclen - kWord;  // where the last eight bytes begin
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, reinterpret_cast<const char*>(&entry) + last, kWord);
+  if (last < kNameAt) {
+    // A name of four bytes or less: the header's bytes made other than zero.
+    const std::uint64_t header = (std::uint64_t{1} << (8 * (kNameAt - last))) - 1;
+    bytes |= std::endian::native == std::endian::little
+                 ? header
+                 : ~(~std::uint64_t{0} >> (8 * (kNameAt - last)));
+  }
+  // The high bit of each byte that is zero, and of no other.
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t zeros = ~(((bytes & kLow7) + kLow7) | bytes | kLow7);
+  const int bit = std::endian::native == std::endian::little ? std::countr_zero(zeros)
+                                                             : std::countl_zero(zeros);
+  return last + static_cast<std::size_t>(bit) / 8 - kNameAt;
+}
+
+// Copies a listed name sixteen bytes at a time: up to fifteen bytes more
+// are written after it, and read after its record.
+void CopyName(char* to, const char* name, std::size_t size) {
+  constexpr std::size_t kStep = 16;
+  for (std::size_t at = 0; at < size; at += kStep) std::memcpy(to + at, name + at, kStep);
+}
+
 Status ReadEntries(int fd, std::vector<char>& block, TreeFileSystems& tree,
                    const PassedOverFile& passed_over, DirectoryListing* listing) {
-  if (block.empty()) block.resize(kListingBlockSize);
+  // Room for the copies' reads past the last record.
+  if (block.empty()) block.resize(kListingBlockSize + 16);
   for (;;) {
-    const ssize_t n = getdents64(fd, block.data(), block.size());
+    const ssize_t n = getdents64(fd, block.data(), kListingBlockSize);
     if (n < 0) return Status::Error(errno);
     if (n == 0) return Status::Ok();
+    // The names take less room than their records, whose headers and
+    // terminating zeros are longer than the fifteen bytes written after
+    // each name.
+    char* const names = listing->Reserve(static_cast<std::size_t>(n));
+    char* name = names;
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(block.data() + at);
       at += entry->d_reclen;
       if (IsDotOrDotDot(entry->d_name)) continue;
-      AddEntry(fd, entry->d_name, entry->d_type, entry->d_ino, tree, passed_over, listing);
+      const EntryKind kind =
+          KindOfListed(fd, entry->d_name, entry->d_type, entry->d_ino, tree, passed_over);
+      const std::size_t size = NameSizeOf(*entry);
+      CopyName(name, entry->d_name, size);
+      listing->AddTaken(name, size, kind);
+      name += size;
     }
+    listing->Take(static_cast<std::size_t>(name - names));
   }
 }
 #else
@@ -100,7 +147,8 @@ Status ReadEntries(int fd, std::vector<char>& /*block*/, TreeFileSystems& tree,
 #else
     const unsigned char type = 0;  // no type in the entry: KindOfEntry looks
 #endif
-    AddEntry(fd, entry->d_name, type, entry->d_ino, tree, passed_over, listing);
+    listing->Add(entry->d_name,
+                 KindOfListed(fd, entry->d_name, type, entry->d_ino, tree, passed_over));
   }
   if (errno != 0) return Status::Error(errno);
   return Status::Ok();
@@ -127,6 +175,14 @@ constexpr int kListedDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   name.copy(terminated.data(), name.size());
   terminated[name.size()] = '\0';
   return UniqueFd(openat(from, terminated.data(), flags));
+}
+
+// The walk directory *directory holds, closed, or a new one there.
+PosixWalkDirectory& ClosedWalkDirectory(std::unique_ptr<WalkDirectory>* directory) {
+  if (*directory == nullptr) *directory = std::make_unique<PosixWalkDirectory>();
+  auto& closed = static_cast<PosixWalkDirectory&>(**directory);
+  closed.Close();
+  return closed;
 }
 
 // Notes the device of a walk directory: the file system of each device
@@ -278,23 +334,19 @@ bool IsOtherThanFile(HostState& state, const HostFilePath& host_path) {
 Status PosixHostFiles::OpenDirectory(const std::string& host_path,
                                      std::unique_ptr<WalkDirectory>* directory, DirectoryId* id) {
   LearnBudget(state_);  // before anything the host opens is counted as others'
-  auto opened = std::make_unique<PosixWalkDirectory>();
-  opened->fd_ = OpenHostPath(host_path, kListedDirectoryFlags);
-  const Status status = Identify(state_.tree, opened->fd_, id);
-  *directory = std::move(opened);
-  return status;
+  PosixWalkDirectory& opened = ClosedWalkDirectory(directory);
+  opened.fd_ = OpenHostPath(host_path, kListedDirectoryFlags);
+  return Identify(state_.tree, opened.fd_, id);
 }
 
 Status PosixHostFiles::OpenSubdirectory(const WalkDirectory& parent, std::string_view name,
                                         std::unique_ptr<WalkDirectory>* directory,
                                         DirectoryId* id) {
   LearnBudget(state_);  // before anything the host opens is counted as others'
-  auto opened = std::make_unique<PosixWalkDirectory>();
-  opened->fd_ = OpenListedName(static_cast<const PosixWalkDirectory&>(parent).fd_.get(), name,
-                               kListedDirectoryFlags);
-  const Status status = Identify(state_.tree, opened->fd_, id);
-  *directory = std::move(opened);
-  return status;
+  const int from = static_cast<const PosixWalkDirectory&>(parent).fd_.get();
+  PosixWalkDirectory& opened = ClosedWalkDirectory(directory);
+  opened.fd_ = OpenListedName(from, name, kListedDirectoryFlags);
+  return Identify(state_.tree, opened.fd_, id);
 }
 
 Status PosixHostFiles::ListDirectory(WalkDirectory& directory, DirectoryListing* listing) {

@@ -18,6 +18,7 @@
 #include "platform/posix/file_id.h"
 #include "platform/posix/plain_file_system.h"
 #include "platform/posix/unique_fd.h"
+#include "support/open_descriptors.h"
 #include "support/temp_tree.h"
 
 namespace tokensurvey {
@@ -209,6 +210,40 @@ TEST(PosixHostFilesTest, WhatIsNoRegularFileAfterTheWalkReadsAsEmpty) {
       EXPECT_EQ(ReadThrough(host, source + name, block), "") << name << " " << block;
     }
   }
+}
+
+// A walk directory handed back closed is opened again in place as the next
+// one: the directory named, listed as itself, with no descriptor left of
+// the one before.
+TEST(PosixHostFilesTest, ADirectoryOpenedInPlaceOfAnotherIsTheOneNamed) {
+  TempTree tree;
+  tree.WriteFile("a/x.h", "");
+  tree.WriteFile("b/y.h", "");
+  PosixHostFiles host;
+  std::unique_ptr<WalkDirectory> top;
+  std::unique_ptr<WalkDirectory> sub;
+  DirectoryId id;
+  DirectoryId first;
+  DirectoryId second;
+  ASSERT_TRUE(host.OpenDirectory(tree.source(), &top, &id).ok());
+  host.HoldDirectory(*top);
+  ASSERT_TRUE(host.OpenSubdirectory(*top, "a", &sub, &first).ok());
+  host.HoldDirectory(*sub);
+  const int open_before = testing::CountOpenDescriptors();
+  const WalkDirectory* const was = sub.get();
+  sub->Close();
+  ASSERT_TRUE(host.OpenSubdirectory(*top, "b", &sub, &second).ok());
+  EXPECT_EQ(sub.get(), was);
+  EXPECT_TRUE(sub->IsOpen());
+  EXPECT_FALSE(first == second);
+  EXPECT_EQ(testing::CountOpenDescriptors(), open_before);
+  DirectoryListing listing;
+  ASSERT_TRUE(host.ListDirectory(*sub, &listing).ok());
+  ASSERT_EQ(listing.entries.size(), 1U);
+  EXPECT_EQ(listing.NameOf(listing.entries[0]), "y.h");
+  sub->Close();
+  ASSERT_TRUE(host.OpenDirectory(tree.source() + "/a", &sub, &second).ok());
+  EXPECT_TRUE(first == second);
 }
 
 }  // namespace

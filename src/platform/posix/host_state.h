@@ -44,7 +44,7 @@ class PosixWalkDirectory final : public WalkDirectory {
   ~PosixWalkDirectory() override { Close(); }
 
   bool IsOpen() const override { return fd_.valid(); }
-  void Close() {
+  void Close() override {
     if (held_ != nullptr) --*held_;
     held_ = nullptr;
     fd_.Reset();

@@ -14,6 +14,7 @@ namespace tokensurvey {
 class WindowsWalkDirectory final : public WalkDirectory {
  public:
   bool IsOpen() const override { return false; }
+  void Close() override {}  // it holds nothing open
 
  private:
   friend class WindowsHostFiles;
