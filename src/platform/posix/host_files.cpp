@@ -90,7 +90,15 @@ std::size_t NameSizeOf(const dirent64& entry) {
   const std::uint64_t zeros = ~(((bytes & kLow7) + kLow7) | bytes | kLow7);
   const int bit = std::endian::native == std::endian::little ? std::countr_zero(zeros)
                                                              : std::countl_zero(zeros);
-  return last + static_cast<std::size_t>(bit) / 8 - kNameAt;
+  const std::size_t size = last + static_cast<std::size_t>(bit) / 8 - kNameAt;
+  // A kernel that pads its records further than Linux does (one that
+  // emulates it, say) is told by the record's length or by a zero before
+  // the end found: its names are measured whole.
+  if (zeros == 0 || size == 0 || entry.d_name[size - 1] == '\0' ||
+      entry.d_reclen != ((kNameAt + size + kWord) & ~(kWord - 1))) {
+    return std::strlen(entry.d_name);
+  }
+  return size;
 }
 
 // Copies a listed name sixteen bytes at a time: up to fifteen bytes more
