@@ -11,8 +11,6 @@ namespace tokensurvey {
 
 // Every selected line holds this word; no other line can matter to the scan.
 inline constexpr std::string_view kCheckstringWord = "checkstring";
-// And the double quote it holds after the word.
-inline constexpr std::string_view kQuote = "\"";
 
 // A selected line holds "checkstring" and a double quote, the word first.
 bool IsCheckstringLine(const SourceLine& line);

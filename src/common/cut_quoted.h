@@ -6,7 +6,12 @@
 
 #include "common/source_line.h"
 
+#include <string_view>
+
 namespace tokensurvey {
+
+// The byte a quoted text stands between.
+inline constexpr std::string_view kQuote = "\"";
 
 // No value when the line has fewer than two double quotes; that differs from
 // the empty text two adjacent quotes give.

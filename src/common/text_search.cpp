@@ -227,7 +227,7 @@ TOKENSURVEY_AVX2_INLINE const char* FirstHitAvx2(const char* p, std::uint64_t ma
   return mask == 0 ? nullptr : p + FirstBitAvx2(mask);
 }
 
-// What the AVX2 search looks for, in three kinds. Each says which of the 32
+// What the AVX2 search looks for, in five kinds. Each says which of the 32
 // places from p on are hits (Hits) and which place of a mask of hits from p
 // on is the first answer, or nullptr (First), and how many vectors its
 // first step and its widest look at (kFirstStep, kWidestStep).
@@ -590,14 +590,6 @@ __attribute__((target("avx2"), noinline)) const char* FindLongerTextAvx2(const c
   return at_end == 0 ? end : end - left + std::countr_zero(at_end);
 }
 
-// The same where fewer places remain than one vector covers.
-__attribute__((noinline)) const char* FindTextAlonePlainly(const char* begin, const char* end,
-                                                           std::string_view text) {
-  const std::string_view bytes(begin, static_cast<std::size_t>(end - begin));
-  const std::size_t at = bytes.find(text);
-  return at == std::string_view::npos ? end : begin + at;
-}
-
 __attribute__((target("avx2"), noinline)) const char* FindByteAloneAvx2(const char* begin,
                                                                         const char* end,
                                                                         char byte) {
@@ -612,7 +604,8 @@ __attribute__((target("avx2"), noinline)) const char* FindLongerTextAloneAvx2(
     const char* begin, const char* end, std::string_view text) {
   const std::size_t tail = text.size() - 1;
   if (static_cast<std::size_t>(end - begin) < tail + kVectorPlaces) {
-    return FindTextAlonePlainly(begin, end, text);
+    if (static_cast<std::size_t>(end - begin) < text.size()) return end;
+    return FindPlainly<false>(begin, end, text, 0);
   }
   const std::size_t lead = LeadByteOf(text, std::nullopt);
   const std::size_t trail = 2 * lead < text.size() ? tail : 0;

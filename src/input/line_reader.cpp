@@ -51,9 +51,7 @@ bool LineReader::ReadBlock() {
 // line is handed out after it, by reading it again. So a full block is
 // searched for the text alone only where the file can be read again.
 void LineReader::SearchBlockAlone() {
-  search_alone_ =
-      searches_.find_text != nullptr &&
-      (end_ - buffer_.data() < static_cast<std::ptrdiff_t>(buffer_.size()) || !HoldLongLines());
+  search_alone_ = searches_.find_text != nullptr && (!BlockIsFull() || !HoldLongLines());
 }
 
 // The block's bytes from unchecked_ on were passed over by searches for
@@ -66,7 +64,7 @@ bool LineReader::RefillPastUnchecked() {
   if (ended_) return false;
   const char* const unchecked = unchecked_;
   unchecked_ = nullptr;
-  if (end_ - buffer_.data() == static_cast<std::ptrdiff_t>(buffer_.size()) && !HoldLongLines()) {
+  if (BlockIsFull() && !HoldLongLines()) {
     if (unchecked_before_ == kNotInLine) unchecked_before_ = OffsetOf(unchecked);
     return ReadBlock();
   }
@@ -115,15 +113,12 @@ std::string_view LineReader::ReadLine() {
   return CurrentLine;
 }
 
-// In a block shorter than the buffer, as a rule the file's last or only
-// one, the text is searched for alone, a compare less a vector, while its
-// lines are passed over, and the bytes passed over are looked through for
-// a byte 26 only when a line is to be handed out (PassedOverUpTo), or when
-// the file turns out to go on after the block (RefillPastUnchecked). From
-// a block's first line handed out on, where more tend to follow, text and
-// 26 are searched for at once. A full block is searched so throughout:
-// the file mostly goes on after it, and its bytes would be looked through
-// after all.
+// Where SearchBlockAlone allows it, the text is searched for alone, a
+// compare less a vector, while lines are passed over, and the bytes passed
+// over are looked through for a byte 26 only when a line is to be handed
+// out (PassedOverUpTo), or when a short block turns out not to be the
+// file's last (RefillPastUnchecked). From a block's first line handed out
+// on, where more tend to follow, text and 26 are searched for at once.
 inline const char* LineReader::FindTextOrStop(std::string_view text) {
   if (!search_alone_ || searches_.find_text == nullptr) {
     return searches_.find_text_or_stop(next_, end_, text, kEndOfFile);
@@ -208,7 +203,9 @@ bool LineReader::ReadLineHolding(std::string_view text, std::string_view then, S
     }
     // The line is handed out, or scanned past the block: a 26 passed over
     // before it would have ended the file first.
-    if (unchecked_ != nullptr && !PassedOverUpTo(hit)) return false;
+    if ((unchecked_ != nullptr || unchecked_before_ != kNotInLine) && !PassedOverUpTo(hit)) {
+      return false;
+    }
     if (stop == end_) {
       TakeLongLine(searches_.start_of_line(next_, hit), line);
       if (HoldsAfterText(*line, text, then)) return true;

@@ -35,8 +35,8 @@ struct LineSearches {
   FindTextOrStopFunction find_text_or_stop;
   FindLineBreakFunction find_line_break;
   StartOfLineFunction start_of_line;
-  // A search for a longer text alone, where there is one that costs less
-  // than find_text_or_stop; null where there is none.
+  // The search for the text alone, a compare less a vector than
+  // find_text_or_stop; null hands the reader none.
   FindTextFunction find_text = nullptr;
 };
 
@@ -108,6 +108,9 @@ class LineReader {
 
   bool Refill();  // false at the end of the file
   bool ReadBlock();
+  bool BlockIsFull() const {
+    return end_ - buffer_.data() == static_cast<std::ptrdiff_t>(buffer_.size());
+  }
   void SearchBlockAlone();
   [[gnu::noinline]] bool RefillPastUnchecked();
   [[gnu::noinline]] bool BlocksPassedOverHoldNo26();

@@ -52,9 +52,9 @@ static_assert(!kKindNamePrefix.empty(), "the line reader looks for no empty text
 
 // IsTokenLine past its first condition.
 [[gnu::noinline]] bool IsTokenLineHoldingPrefix(const SourceLine& line) {
-  const std::uint64_t open = line.Find("{");
+  const std::uint64_t open = line.Find(kTokenLineRequiredText);
   if (open == kNotInLine) return false;
-  const std::uint64_t close = line.Find("}");
+  const std::uint64_t close = line.Find(kTokenLineRequiredAfter);
   if (close == kNotInLine || close < open) return false;
   return HoldsKindName(line);
 }
@@ -103,7 +103,7 @@ LineHandler HeaderLineHandler(TTokenTable& table) {
   LineHandler handler;
   handler.required_text = kTokenLineRequiredText;
   handler.required_after = kTokenLineRequiredAfter;
-  handler.texts = {"{", "}", "\"", kKindNamePrefix};
+  handler.texts = {kTokenLineRequiredText, kTokenLineRequiredAfter, kQuote, kKindNamePrefix};
   AppendKindNames(handler.texts);
   handler.handle = [](void* table, ScanState& state, std::string_view path,
                       const SourceLine& line) {
